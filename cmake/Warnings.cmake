@@ -1,0 +1,8 @@
+# One place for the warning set; the program, the tests and the benchmarks link it.
+add_library(brelvik_warnings INTERFACE)
+if(MSVC)
+  target_compile_options(brelvik_warnings INTERFACE /W4 $<$<BOOL:${BRELVIK_WERROR}>:/WX>)
+else()
+  target_compile_options(brelvik_warnings INTERFACE -Wall -Wextra -Wpedantic
+    $<$<BOOL:${BRELVIK_WERROR}>:-Werror>)
+endif()

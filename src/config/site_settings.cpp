@@ -1,0 +1,23 @@
+#include "config/site_settings.h"
+
+#include "run/failure.h"
+
+namespace brelvik {
+
+void ReadSiteSettings(OpenFile& file, SiteSettings& settings) {
+  LineReader& reader = file.OpenReader(kSiteSettingsFile, "site settings file");
+  std::string* values[] = {&settings.system_name, &settings.second_line,
+                           &settings.plain_bulletin_path, &settings.ansi_bulletin_path};
+  for (std::string* value : values) {
+    // Reading a missing line fails anyway; this says why in the sysop's terms.
+    if (reader.AtEnd()) {
+      throw Failure(std::string("site settings file ") + kSiteSettingsFile +
+                    " is too short: it needs 4 lines and has " +
+                    std::to_string(reader.LineNumber()));
+    }
+    *value = reader.ReadLine();
+  }
+  file.Close();
+}
+
+}  // namespace brelvik

@@ -1,0 +1,27 @@
+#pragma once
+// The two ways a run stops early. Only RunSequence catches them.
+#include <stdexcept>
+#include <string>
+
+namespace brelvik {
+
+// Any failed operation: a file that cannot be opened, read, written or closed, a line
+// or text over the limit, a settings file that is too short. The message is what the
+// sysop reads after "brelvik: ".
+class Failure : public std::runtime_error {
+ public:
+  explicit Failure(const std::string& message, int exit_status = 1)
+      : std::runtime_error(message), exit_status_(exit_status) {}
+  int ExitStatus() const { return exit_status_; }
+
+ private:
+  int exit_status_;
+};
+
+// Ctrl-C (our Ctrl-Break) was noticed between steps or lines.
+class Interrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "interrupted"; }
+};
+
+}  // namespace brelvik

@@ -1,0 +1,210 @@
+#include "run/file_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace brelvik {
+
+namespace {
+
+constexpr std::size_t kNameLimit = 129;
+constexpr std::string_view kInvalid = "\"+,:;<=>[]|*?";
+
+char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string Capitals(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), Capital);
+  return out;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+struct Level {
+  std::string board;  // 8.3 form as the board counts it
+  std::string host;   // without padding blanks or a bare dot
+  std::string error;
+};
+
+Level ShapeLevel(std::string_view level) {
+  if (level.front() == '.') return {{}, {}, "a name may not begin with a dot"};
+  std::string_view base = level;
+  std::string_view ext;
+  std::size_t dot = level.find('.');
+  if (dot == std::string_view::npos) {
+    if (base.size() > 8) {  // the 9th character begins the extension
+      ext = base.substr(8);
+      base = base.substr(0, 8);
+    }
+  } else {
+    base = level.substr(0, dot);
+    ext = level.substr(dot + 1);
+    if (ext.find('.') != std::string_view::npos) return {{}, {}, "more than one dot in a name"};
+    if (base.size() > 8) {
+      return {{}, {}, "a name of more than 8 characters may not have an extension"};
+    }
+  }
+  ext = ext.substr(0, 3);
+  Level shaped;
+  shaped.board = std::string(base);
+  if (!ext.empty()) shaped.board.append(".").append(ext);
+  std::string_view host_base = TrimTrailingBlanks(base);
+  std::string_view host_ext = TrimTrailingBlanks(ext);
+  if (host_base.empty()) return {{}, {}, "a name of blanks only"};
+  shaped.host = std::string(host_base);
+  if (!host_ext.empty()) shaped.host.append(".").append(host_ext);
+  return shaped;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Capital(a[i]) != Capital(b[i])) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The entry of `dir` that names `level`: the name as written, then in capitals, then
+// the first entry in byte order that differs from it only in case.
+std::optional<std::string> FindEntry(const std::string& dir, const std::string& written,
+                                     const std::string& capitals) {
+  if (Exists(dir + written)) return written;
+  if (capitals != written && Exists(dir + capitals)) return capitals;
+  DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (stream == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(stream)) {
+    std::string_view candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, capitals) && (!best || candidate < *best)) {
+      best = std::string(candidate);
+    }
+  }
+  ::closedir(stream);
+  return best;
+}
+
+int CurrentDirectoryDepth() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return 0;
+    buffer.resize(buffer.size() * 2);
+  }
+  int depth = 0;
+  std::string_view path = buffer.data();
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] != '/' && (i == 0 || path[i - 1] == '/')) ++depth;
+  }
+  return depth;
+}
+
+}  // namespace
+
+NameCheck NormalizeFileName(std::string_view name) {
+  NameCheck check;
+  FileName& out = check.name;
+  auto fail = [&check](std::string reason) {
+    check.error = std::move(reason);
+    return check;
+  };
+  if (name.empty()) return fail("no file name given");
+
+  std::string_view rest = name;
+  std::string drive;
+  if (rest.size() >= 2 && rest[1] == ':' && ((rest[0] >= 'a' && rest[0] <= 'z') ||
+                                             (rest[0] >= 'A' && rest[0] <= 'Z'))) {
+    drive = Capitals(rest.substr(0, 2));
+    rest.remove_prefix(2);
+  }
+  for (unsigned char c : rest) {
+    if (c < 0x20) return fail("a control character in the name");
+    if (kInvalid.find(static_cast<char>(c)) != std::string_view::npos) {
+      return fail(std::string("the character '") + static_cast<char>(c) +
+                  "' is not allowed in a name");
+    }
+  }
+  if (!rest.empty() && IsSeparator(rest.front())) {
+    out.absolute = true;
+    rest.remove_prefix(1);
+  }
+
+  std::vector<std::string> board_levels;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t stop = start;
+    while (stop < rest.size() && !IsSeparator(rest[stop])) ++stop;
+    std::string_view level = rest.substr(start, stop - start);
+    if (level.empty()) return fail("an empty level in the name");
+    if (level == ".") {
+      // dropped
+    } else if (level == "..") {
+      if (!out.written.empty()) {
+        out.written.pop_back();
+        out.capitals.pop_back();
+        board_levels.pop_back();
+      } else if (out.absolute) {
+        return fail("'..' above the root directory");
+      } else {
+        ++out.parent_levels;
+      }
+    } else {
+      Level shaped = ShapeLevel(level);
+      if (!shaped.error.empty()) return fail(shaped.error);
+      out.capitals.push_back(Capitals(shaped.host));
+      out.written.push_back(std::move(shaped.host));
+      board_levels.push_back(Capitals(shaped.board));
+    }
+    if (stop == rest.size()) break;
+    start = stop + 1;
+  }
+  if (out.written.empty()) return fail("the name names a directory, not a file");
+
+  out.board_form = drive;
+  if (out.absolute) out.board_form += '\\';
+  for (std::size_t i = 0; i < board_levels.size(); ++i) {
+    if (i > 0) out.board_form += '\\';
+    out.board_form += board_levels[i];
+  }
+  if (out.board_form.size() > kNameLimit) {
+    return fail("the name is longer than " + std::to_string(kNameLimit) + " characters");
+  }
+  return check;
+}
+
+HostPath FindHostPath(const FileName& name, NameUse use) {
+  std::string dir = name.absolute ? "/" : "";
+  if (name.parent_levels > 0) {
+    if (name.parent_levels > CurrentDirectoryDepth()) {
+      return {{}, "'..' above the root directory"};
+    }
+    for (int i = 0; i < name.parent_levels; ++i) dir += "../";
+  }
+  const std::size_t last = name.written.size() - 1;
+  for (std::size_t i = 0; i < last; ++i) {
+    auto entry = FindEntry(dir, name.written[i], name.capitals[i]);
+    if (!entry) return {{}, std::strerror(ENOENT)};
+    dir += *entry + "/";
+  }
+  if (auto entry = FindEntry(dir, name.written[last], name.capitals[last])) {
+    return {dir + *entry, {}};
+  }
+  if (use == NameUse::kOpenExisting) return {{}, std::strerror(ENOENT)};
+  return {dir + name.written[last], {}};
+}
+
+}  // namespace brelvik

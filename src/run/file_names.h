@@ -1,0 +1,40 @@
+#pragma once
+// The board's file-name rules (drive letters, capitals, 8.3 levels, 129 characters)
+// mapped onto a host with one tree and case-sensitive names.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brelvik {
+
+struct FileName {
+  bool absolute = false;
+  // Levels of the current directory that leading ".." levels climb above the name.
+  int parent_levels = 0;
+  // Each level as the host spells it: 8.3 form, padding blanks and a bare dot gone.
+  // `written` keeps the case the name was written in; `capitals` is what the board sees.
+  std::vector<std::string> written;
+  std::vector<std::string> capitals;
+  // The whole name after the rules, as the board counts it ("C:\BBS\ACTIVITY.LOG").
+  std::string board_form;
+};
+
+struct NameCheck {
+  FileName name;
+  std::string error;  // empty when the name is valid
+};
+
+NameCheck NormalizeFileName(std::string_view name);
+
+enum class NameUse { kOpenExisting, kCreateOrReplace };
+
+struct HostPath {
+  std::string path;
+  std::string error;  // empty when found (or creatable)
+};
+
+// Looks each level up without regard to case, an exact match first. A file that is
+// to be created and does not exist takes its last level as written.
+HostPath FindHostPath(const FileName& name, NameUse use);
+
+}  // namespace brelvik

@@ -1,0 +1,28 @@
+#pragma once
+// Ctrl-C is the program's Ctrl-Break: the handler only notes it, and the run acts on it
+// between steps and before every line read from the log or written to a bulletin.
+#include <csignal>
+
+namespace brelvik {
+
+namespace detail {
+extern volatile std::sig_atomic_t interrupt_flag;
+}
+
+// Installs the SIGINT handler (without SA_RESTART, so a blocked read returns).
+void ArmInterrupt();
+
+inline bool InterruptRequested() { return detail::interrupt_flag != 0; }
+
+// Throws Interrupted when Ctrl-C has come.
+void CheckInterrupt();
+
+// A descriptor that becomes readable once Ctrl-C has come, so a wait on a slow
+// device can include it and never miss the signal. -1 before ArmInterrupt.
+int InterruptWakeFd();
+
+// For tests: behave as if Ctrl-C had come, or forget that it did.
+void RequestInterruptForTest();
+void ClearInterruptForTest();
+
+}  // namespace brelvik

@@ -1,0 +1,72 @@
+#include "run/text.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "run/failure.h"
+
+namespace brelvik {
+
+std::string NumberText(float count) {
+  std::string text(1, count < 0 ? '-' : ' ');
+  double value = std::fabs(static_cast<double>(count));
+  if (value < 10'000'000.0) {
+    text += std::to_string(static_cast<std::uint64_t>(value));
+    return text;
+  }
+  // Counts are whole numbers, so integer arithmetic rounds exactly: half away from zero.
+  auto whole = static_cast<std::uint64_t>(value);
+  int exponent = 0;
+  std::uint64_t scale = 1;
+  while (whole / scale >= 10'000'000) {
+    scale *= 10;
+    ++exponent;
+  }
+  std::uint64_t digits = (whole + scale / 2) / scale;
+  if (digits >= 10'000'000) {  // 9999999.5 rounds up to a new power of ten
+    digits /= 10;
+    ++exponent;
+  }
+  exponent += 6;
+  std::string mantissa = std::to_string(digits);
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  text += mantissa[0];
+  if (mantissa.size() > 1) {
+    text += '.';
+    text.append(mantissa, 1);
+  }
+  text += "E+";
+  if (exponent < 10) text += '0';
+  text += std::to_string(exponent);
+  return text;
+}
+
+std::string_view TrimLeadingBlanks(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+}
+
+std::size_t FindText(std::string_view text, std::string_view pattern) {
+  if (text.empty()) return 0;
+  std::size_t at = text.find(pattern);
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+std::string_view TakeRight(std::string_view text, std::size_t n) {
+  return n >= text.size() ? text : text.substr(text.size() - n);
+}
+
+std::string JoinText(std::string_view first, std::string_view second) {
+  if (first.size() + second.size() > kTextLimit) {
+    throw Failure("text of " + std::to_string(first.size() + second.size()) +
+                  " bytes is longer than the limit of " + std::to_string(kTextLimit));
+  }
+  std::string joined;
+  joined.reserve(first.size() + second.size());
+  joined.append(first).append(second);
+  return joined;
+}
+
+std::string CodeText(unsigned char code) { return std::string(1, static_cast<char>(code)); }
+
+}  // namespace brelvik

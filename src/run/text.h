@@ -1,0 +1,46 @@
+#pragma once
+// Texts are byte strings of code page 437, compared byte for byte.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brelvik {
+
+inline constexpr std::size_t kTextLimit = 32767;
+// ReadLine returns at most this many bytes.
+inline constexpr std::size_t kLineLimit = kTextLimit - 1;
+
+// The sign position (a blank), then plain digits below 10,000,000 and the
+// 7-significant-digit exponent form from there on: " 365", " 1.234568E+07".
+std::string NumberText(float count);
+
+std::string_view TrimLeadingBlanks(std::string_view text);
+
+// 1-based position of the first occurrence, 0 when there is none. An empty text
+// gives 0 for any pattern; an empty pattern gives 1 in a non-empty text.
+std::size_t FindText(std::string_view text, std::string_view pattern);
+
+std::string_view TakeRight(std::string_view text, std::size_t n);
+
+// Throws Failure when the result would be longer than the text limit.
+std::string JoinText(std::string_view first, std::string_view second);
+
+std::string CodeText(unsigned char code);
+
+// A fixed-width text. Holds N zero bytes until the first Assign.
+template <std::size_t N>
+class FixedField {
+ public:
+  void Assign(std::string_view text) {
+    std::size_t taken = text.size() < N ? text.size() : N;
+    text.copy(bytes_.data(), taken);
+    for (std::size_t i = taken; i < N; ++i) bytes_[i] = ' ';
+  }
+  std::string_view Text() const { return {bytes_.data(), N}; }
+
+ private:
+  std::array<char, N> bytes_{};
+};
+
+}  // namespace brelvik

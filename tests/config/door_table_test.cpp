@@ -1,0 +1,64 @@
+#include "config/door_table.h"
+
+#include <gtest/gtest.h>
+
+#include "run/failure.h"
+#include "support/temp_dir.h"
+
+namespace brelvik {
+namespace {
+
+DoorTable ReadList(const std::string& bytes) {
+  testing::TempDir dir;
+  dir.Write("brelvik2.cfg", bytes);
+  testing::InDirectory here(dir.Path());
+  OpenFile file;
+  DoorTable doors;
+  ReadDoorList(file, doors);
+  EXPECT_FALSE(file.IsOpen());
+  return doors;
+}
+
+TEST(DoorTable, NamesKeepTheirLineNumbers) {
+  DoorTable doors = ReadList("Trade Wars\r\n\r\n  L.O.R.D. \r\nX\r\n");
+  EXPECT_EQ(doors.Door(1).name, "Trade Wars");
+  EXPECT_EQ(doors.Door(2).name, "");
+  EXPECT_EQ(doors.Door(3).name, "  L.O.R.D. ");
+  EXPECT_EQ(doors.Door(4).name, "X");
+  EXPECT_EQ(doors.Door(5).name, "");
+  EXPECT_EQ(doors.Door(1).name_field.Text(), "Trade Wars               ");
+  EXPECT_EQ(doors.Door(2).name_field.Text(), std::string(25, ' '));
+  EXPECT_EQ(doors.Door(80).name_field.Text(), std::string(25, ' '));
+  EXPECT_EQ(doors.Door(80).usage_cell.Text(), std::string(4, '\0'));
+}
+
+TEST(DoorTable, EightyLinesAtMostAndTheLastWithoutAnEnd) {
+  std::string list;
+  for (int k = 1; k <= 85; ++k) list += "door" + std::to_string(k) + "\r\n";
+  DoorTable doors = ReadList(list);
+  EXPECT_EQ(doors.Door(80).name, "door80");
+
+  DoorTable unterminated = ReadList("one\r\ntwo");
+  EXPECT_EQ(unterminated.Door(2).name, "two");
+}
+
+TEST(DoorTable, LongNamesAreCutOnlyInTheField) {
+  std::string thirty(30, 'n');
+  DoorTable doors = ReadList(thirty + "\r\n" + std::string(25, 'm') + "\r\n");
+  EXPECT_EQ(doors.Door(1).name, thirty);
+  EXPECT_EQ(doors.Door(1).name_field.Text(), std::string(25, 'n'));
+  EXPECT_EQ(doors.Door(2).name_field.Text(), std::string(25, 'm'));
+}
+
+TEST(DoorTable, OnlyAnEmptyLineIsEnough) {
+  DoorTable doors = ReadList("\r\n");
+  EXPECT_EQ(doors.Door(1).name, "");
+}
+
+TEST(DoorTable, EmptyFileFails) {
+  EXPECT_THROW(ReadList(""), Failure);
+  EXPECT_THROW(ReadList("\x1a" "door\r\n"), Failure);
+}
+
+}  // namespace
+}  // namespace brelvik

@@ -1,0 +1,132 @@
+// The built program, run in a temporary board directory.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace brelvik {
+namespace {
+
+using testing::RunProgram;
+using testing::TempDir;
+
+const std::string kSettings = "Test BBS\r\n\r\nplain.txt\r\nansi.ans\r\n";
+const std::string kDoors = "Trade Wars\r\nL.O.R.D.\r\n";
+const std::string kLog = "x\r\nConnected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\n";
+
+void MakeBoard(const TempDir& dir, const std::string& settings = kSettings) {
+  dir.Write("brelvik1.cfg", settings);
+  dir.Write("brelvik2.cfg", kDoors);
+  dir.Write("activity.log", kLog);
+}
+
+TEST(Run, NoLogNamed) {
+  for (std::vector<std::string> args : {std::vector<std::string>{}, {"   "}}) {
+    TempDir dir;
+    MakeBoard(dir);
+    auto result = RunProgram(dir.Path(), args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("brelvik: no activity log named"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("usage: brelvik"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(dir.Exists("plain.txt"));
+    EXPECT_FALSE(dir.Exists("ansi.ans"));
+  }
+}
+
+TEST(Run, SettingsAreReadBeforeTheLogIsNamed) {
+  TempDir dir;
+  auto result = RunProgram(dir.Path(), {});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "brelvik: cannot open site settings file \"brelvik1.cfg\": No such file or directory\n");
+}
+
+TEST(Run, MissingLog) {
+  TempDir dir;
+  MakeBoard(dir);
+  auto result = RunProgram(dir.Path(), {"nolog.txt"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "brelvik: cannot open activity log \"NOLOG.TXT\": No such file or directory\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(dir.Exists("plain.txt"));
+}
+
+TEST(Run, CompleteRun) {
+  TempDir dir;
+  MakeBoard(dir);
+  auto result = RunProgram(dir.Path(), {"activity.log"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "Brelvik (V 1.00)        09-28-92\n"
+            "Analyzing Log File....Please Wait....\n"
+            "Generating a plain ASCII Screen.....\n"
+            "Generating colorful ANSI Screen.....\n");
+  EXPECT_EQ(dir.Read("plain.txt").size(), 361u + 8 + 74);
+  EXPECT_EQ(dir.Read("ansi.ans").size(), 571u + 8);
+}
+
+TEST(Run, FailuresLeaveTheFilesAsTheyWere) {
+  struct Row {
+    const char* what;
+    std::string plain_path;
+    std::string ansi_path;
+    bool plain_complete;  // else untouched
+    bool ansi_complete;   // else untouched
+    const char* message;
+  } rows[] = {
+      {"plain bulletin in a missing directory", "nodir/plain.txt", "ansi.ans", false, false,
+       "cannot create plain bulletin \"nodir/plain.txt\": No such file or directory"},
+      {"ANSI bulletin path invalid", "plain.txt", "ansi.ans.x", true, false,
+       "cannot create ANSI bulletin \"ansi.ans.x\": more than one dot in a name"},
+      {"plain bulletin on a full disk", "/dev/full", "ansi.ans", false, false,
+       "No space left on device"},
+      {"ANSI bulletin on a full disk", "plain.txt", "/dev/full", true, false,
+       "No space left on device"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    MakeBoard(dir, "Test BBS\r\n\r\n" + row.plain_path + "\r\n" + row.ansi_path + "\r\n");
+    dir.Write("plain.txt", "old plain");
+    dir.Write("ansi.ans", "old ansi");
+    auto result = RunProgram(dir.Path(), {"activity.log"});
+    EXPECT_EQ(result.status, 1) << row.what;
+    EXPECT_NE(result.err.find(row.message), std::string::npos) << row.what << ": " << result.err;
+    EXPECT_EQ(dir.Read("plain.txt").size(), row.plain_complete ? 361u + 8 + 74 : 9u) << row.what;
+    EXPECT_EQ(dir.Read("ansi.ans"), "old ansi") << row.what;
+  }
+}
+
+TEST(Run, SamePathForBothLeavesTheAnsiBulletin) {
+  TempDir dir;
+  MakeBoard(dir, "Test BBS\r\n\r\nboth.txt\r\nBOTH.TXT\r\n");
+  auto result = RunProgram(dir.Path(), {"activity.log"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(dir.Read("both.txt").substr(0, 5), "\x1b[40m");
+  EXPECT_FALSE(dir.Exists("BOTH.TXT"));
+}
+
+TEST(Run, LongLogLineNamesTheLine) {
+  TempDir dir;
+  MakeBoard(dir);
+  dir.Write("activity.log", "a\r\nb\r\nc\r\n" + std::string(40'000, 'x') + "\r\n");
+  auto result = RunProgram(dir.Path(), {"activity.log"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "brelvik: activity log \"ACTIVITY.LOG\": line 4 is longer than 32766 bytes\n");
+  EXPECT_FALSE(dir.Exists("plain.txt"));
+}
+
+TEST(Run, OddLogStillWritesBothBulletins) {
+  TempDir dir;
+  MakeBoard(dir);
+  dir.Write("activity.log", "Connected at 2400 bps on 09-28-92\r\n");
+  auto result = RunProgram(dir.Path(), {"activity.log"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(dir.Read("plain.txt").size(), 345u + 8 + 74);
+}
+
+}  // namespace
+}  // namespace brelvik

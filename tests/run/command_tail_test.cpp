@@ -1,0 +1,33 @@
+#include "run/command_tail.h"
+
+#include <gtest/gtest.h>
+
+namespace brelvik {
+namespace {
+
+TEST(CommandTail, FormsTheLogPath) {
+  struct Row {
+    std::string tail;
+    std::string path;
+  } rows[] = {
+      {"   c:\\bbs\\activity.log", "C:\\BBS\\ACTIVITY.LOG"},
+      {"", ""},
+      {"    ", ""},
+      {"log.txt  ", "LOG.TXT  "},
+      {"log.txt extra", "LOG.TXT EXTRA"},
+      {"\tlog", "\tLOG"},
+      {"log\rignored", "LOG"},
+      {std::string("log\0ignored", 11), "LOG"},
+      {"\xe9t\xe9", "\xe9T\xe9"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(FormLogPath(row.tail), row.path) << row.tail;
+}
+
+TEST(CommandTail, ArgumentsJoinedBySingleBlanks) {
+  const char* argv[] = {"brelvik", "my", "log.txt"};
+  EXPECT_EQ(JoinArguments(3, argv), "my log.txt");
+  EXPECT_EQ(JoinArguments(1, argv), "");
+}
+
+}  // namespace
+}  // namespace brelvik

@@ -1,0 +1,129 @@
+#include "run/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "run/failure.h"
+#include "run/text.h"
+#include "support/temp_dir.h"
+
+namespace brelvik {
+namespace {
+
+std::vector<std::string> ReadAll(const std::string& bytes, std::size_t chunk = SIZE_MAX) {
+  LineReader reader(MemorySource(bytes, chunk), "test file");
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+struct LineCase {
+  const char* what;
+  std::string bytes;
+  Lines lines;
+};
+
+TEST(LineReader, LineEndRules) {
+  const LineCase cases[] = {
+      {"CR LF, last line without an end", "abc\r\ndef", {"abc", "def"}},
+      {"empty file", "", {}},
+      {"a lone LF stays inside the line", "abc\ndef\r\n", {"abc\ndef"}},
+      {"LF CR stays whole", "ab\n\rcd\r\n", {"ab\n\rcd"}},
+      {"LF CR LF CR chain", "a\n\r\n\rb\r", {"a\n\r\n\rb"}},
+      {"LF CR CR: the second CR ends the line", "a\n\r\rb", {"a\n\r", "b"}},
+      {"CR CR LF gives an empty line", "abc\r\r\n", {"abc", ""}},
+      {"a lone CR ends a line and keeps the next byte", "abc\rxyz", {"abc", "xyz"}},
+      {"Ctrl-Z ends the file inside a line", std::string("ab\x1a" "cd\r\n"), {"ab"}},
+      {"Ctrl-Z after the last line end", "abc\r\n\x1a" "more\r\n", {"abc"}},
+      {"Ctrl-Z first", "\x1a" "abc", {}},
+      {"NUL bytes vanish", std::string("a\0b\0\r\n\0\0\r\n", 10), {"ab", ""}},
+      {"NUL between LF and CR keeps them together", std::string("a\n\0\rb\r\n", 7), {"a\n\rb"}},
+      {"CR NUL LF: the NUL stops the line end", std::string("a\r\0\nb\r\n", 7), {"a", "\nb"}},
+      {"only LF bytes: one line", "a\nb\nc\n", {"a\nb\nc\n"}},
+      {"high bytes and tabs pass", "\xb3\t\xc4\r\n", {"\xb3\t\xc4"}},
+      {"CR at the very end", "abc\r", {"abc"}},
+  };
+  for (const LineCase& c : cases) {
+    for (std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{3}}) {
+      EXPECT_EQ(ReadAll(c.bytes, chunk), c.lines) << c.what << ", reads of " << chunk;
+    }
+  }
+}
+
+TEST(LineReader, AtEndLooksAheadWithoutConsuming) {
+  LineReader reader(MemorySource(std::string("\0", 1)), "test file");
+  EXPECT_FALSE(reader.AtEnd());  // a NUL is a byte to read
+  EXPECT_FALSE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine(), "");
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(LineReader, ReadPastTheEndFails) {
+  for (std::string bytes : {"", "abc\r\n", "abc\r\n\x1a" "x"}) {
+    LineReader reader(MemorySource(bytes), "test file");
+    while (!reader.AtEnd()) reader.ReadLine();
+    EXPECT_THROW(reader.ReadLine(), Failure) << bytes;
+  }
+}
+
+TEST(LineReader, LineLimitIs32766Bytes) {
+  std::string longest(kLineLimit, 'x');
+  std::string bytes = "a\r\n" + longest + "\r\n" + longest;
+  LineReader reader(MemorySource(bytes, 1000), "test file");
+  EXPECT_EQ(reader.ReadLine(), "a");
+  EXPECT_EQ(reader.ReadLine().size(), kLineLimit);
+  EXPECT_EQ(reader.ReadLine().size(), kLineLimit);
+
+  // NUL bytes do not count towards the limit.
+  LineReader with_nuls(MemorySource(longest + std::string(100, '\0') + "\r\n"), "test file");
+  EXPECT_EQ(with_nuls.ReadLine().size(), kLineLimit);
+}
+
+TEST(LineReader, LongerLineFailsNamingItsLine) {
+  std::string bytes = "one\r\ntwo\r\n" + std::string(40'000, 'x') + "\r\n";
+  LineReader reader(MemorySource(bytes, 4096), "activity log \"LOG\"");
+  reader.ReadLine();
+  reader.ReadLine();
+  try {
+    reader.ReadLine();
+    FAIL() << "a 40,000-byte line was read";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "activity log \"LOG\": line 3 is longer than 32766 bytes");
+  }
+  LineReader just_over(MemorySource(std::string(kLineLimit + 1, 'x')), "f");
+  EXPECT_THROW(just_over.ReadLine(), Failure);
+}
+
+TEST(LineReader, OpensHostFilesUnderTheNameRules) {
+  testing::TempDir dir;
+  dir.Write("activity.log", "abc\r\n");
+  testing::InDirectory here(dir.Path());
+  LineReader reader("ACTIVITY.LOG", "activity log");
+  EXPECT_EQ(reader.ReadLine(), "abc");
+  reader.Close();
+
+  struct Row {
+    const char* name;
+    const char* message;
+  } rows[] = {
+      {"MISSING.LOG", "cannot open activity log \"MISSING.LOG\": No such file or directory"},
+      {"", "cannot open activity log \"\": no file name given"},
+      {"A*.LOG", "cannot open activity log \"A*.LOG\": the character '*' is not allowed in a name"},
+  };
+  for (const Row& row : rows) {
+    try {
+      LineReader missing(row.name, "activity log");
+      ADD_FAILURE() << row.name << " opened";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()), row.message);
+    }
+  }
+  std::filesystem::create_directory(dir.Path() / "adir");
+  EXPECT_THROW(LineReader("ADIR", "log"), Failure);
+}
+
+}  // namespace
+}  // namespace brelvik

@@ -1,0 +1,139 @@
+#include "support/temp_dir.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace brelvik::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "bXXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+fs::path TempDir::Write(std::string_view name, std::string_view bytes) const {
+  fs::path file = path_ / name;
+  WriteFile(file, bytes);
+  return file;
+}
+
+std::string TempDir::Read(std::string_view name) const { return ReadFile(path_ / name); }
+
+bool TempDir::Exists(std::string_view name) const { return fs::exists(path_ / name); }
+
+InDirectory::InDirectory(const fs::path& dir) : saved_(fs::current_path()) {
+  fs::current_path(dir);
+}
+InDirectory::~InDirectory() { fs::current_path(saved_); }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+namespace {
+std::string HexDump(std::string_view bytes, std::size_t from, std::size_t to) {
+  std::ostringstream out;
+  char cell[24];
+  for (std::size_t row = from & ~std::size_t{15}; row < to; row += 16) {
+    std::snprintf(cell, sizeof cell, "%06zx", row);
+    out << cell << ' ';
+    for (std::size_t i = row; i < row + 16; ++i) {
+      if (i < bytes.size() && i < to) {
+        std::snprintf(cell, sizeof cell, " %02x", static_cast<unsigned char>(bytes[i]));
+        out << cell;
+      } else {
+        out << "   ";
+      }
+    }
+    out << "  ";
+    for (std::size_t i = row; i < row + 16 && i < bytes.size() && i < to; ++i) {
+      unsigned char c = static_cast<unsigned char>(bytes[i]);
+      out << (c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '.');
+    }
+    out << '\n';
+  }
+  return out.str();
+}
+}  // namespace
+
+std::string DescribeDifference(std::string_view expected, std::string_view actual) {
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  if (at == expected.size() && at == actual.size()) return "identical";
+  std::size_t from = at > 32 ? at - 32 : 0;
+  std::ostringstream out;
+  out << "first difference at byte " << at << " (expected " << expected.size()
+      << " bytes, got " << actual.size() << ")\nexpected:\n"
+      << HexDump(expected, from, std::min(expected.size(), at + 48)) << "actual:\n"
+      << HexDump(actual, from, std::min(actual.size(), at + 48));
+  return out.str();
+}
+
+namespace {
+std::string Drain(int fd) {
+  std::string text;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
+}
+}  // namespace
+
+ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& args) {
+  // Output goes through files, so neither stream can block the other.
+  TempDir capture;
+  fs::path out_path = capture.Path() / "out";
+  fs::path err_path = capture.Path() / "err";
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv;
+    std::string exe = BRELVIK_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copies(args);
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ProgramResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = Drain(::open(out_path.c_str(), O_RDONLY));
+  result.err = Drain(::open(err_path.c_str(), O_RDONLY));
+  return result;
+}
+
+}  // namespace brelvik::testing
