@@ -2,6 +2,7 @@
 // The two ways a run stops early. Only RunSequence catches them.
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace brelvik {
 
@@ -23,5 +24,14 @@ class Interrupted : public std::exception {
  public:
   const char* what() const noexcept override { return "interrupted"; }
 };
+
+// How messages name a file: its role and the name as the settings or command line gave it.
+inline std::string FileDescription(std::string_view role, std::string_view name) {
+  std::string text(role);
+  text += " \"";
+  text += name;
+  text += '"';
+  return text;
+}
 
 }  // namespace brelvik

@@ -28,8 +28,6 @@ constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kReadSize = 128 * 1024;
 constexpr std::size_t kBufferSize = kReadSize + kLineLimit + 1;
 
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
-
 class FdSource : public ByteSource {
  public:
   FdSource(int fd, bool slow, std::string description)
@@ -62,7 +60,7 @@ class FdSource : public ByteSource {
 };
 
 std::unique_ptr<ByteSource> OpenHostFile(std::string_view name, std::string_view role) {
-  std::string description = std::string(role) + " " + Quoted(name);
+  std::string description = FileDescription(role, name);
   NameCheck check = NormalizeFileName(name);
   if (!check.error.empty()) throw Failure("cannot open " + description + ": " + check.error);
   HostPath host = FindHostPath(check.name, NameUse::kOpenExisting);
@@ -128,7 +126,7 @@ std::unique_ptr<ByteSource> MemorySource(std::string bytes, std::size_t chunk) {
 }
 
 LineReader::LineReader(std::string_view name, std::string_view role)
-    : LineReader(OpenHostFile(name, role), std::string(role) + " " + Quoted(name)) {}
+    : LineReader(OpenHostFile(name, role), FileDescription(role, name)) {}
 
 LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string_view role)
     : source_(std::move(source)), role_(role), buffer_(new char[kBufferSize]) {

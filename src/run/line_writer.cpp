@@ -19,7 +19,7 @@ constexpr std::size_t kBufferSize = 4096;
 }
 
 LineWriter::LineWriter(std::string_view name, std::string_view role)
-    : description_(std::string(role) + " \"" + std::string(name) + "\""),
+    : description_(FileDescription(role, name)),
       buffer_(new char[kBufferSize]) {
   NameCheck check = NormalizeFileName(name);
   if (!check.error.empty()) throw Failure("cannot create " + description_ + ": " + check.error);

@@ -76,3 +76,25 @@ TEST(Golden, BulletinsByteForByte) {
 
 }  // namespace
 }  // namespace brelvik
+
+namespace brelvik {
+namespace {
+
+// The example board's bulletins are committed beside it; the README shows them.
+TEST(Golden, ExampleBoardWritesItsCommittedBulletins) {
+  const fs::path example = fs::path(BRELVIK_SOURCE_DIR) / "examples" / "board";
+  testing::TempDir dir;
+  for (const char* file : {"brelvik1.cfg", "brelvik2.cfg", "activity.log"}) {
+    fs::copy_file(example / file, dir.Path() / file);
+  }
+  auto result = testing::RunProgram(dir.Path(), {"activity.log"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (const char* file : {"doors.txt", "doors.ans"}) {
+    std::string expected = testing::ReadFile(example / file);
+    std::string actual = dir.Read(file);
+    EXPECT_EQ(actual, expected) << file << "\n" << testing::DescribeDifference(expected, actual);
+  }
+}
+
+}  // namespace
+}  // namespace brelvik
