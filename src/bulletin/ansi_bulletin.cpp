@@ -21,24 +21,23 @@ constexpr std::string_view kHeading = "       DOOR PROGRAM          USAGE ";
 
 std::string CursorToRow(int row) { return "\x1b[" + std::to_string(row) + "H"; }
 
+// One half of a door row: the name in cyan, the cell in bright white, then red.
+void WriteDoor(LineWriter& out, const DoorSlot& door, std::string_view after_cell) {
+  out.WriteText(kCyan);
+  out.WriteText(door.name_field.Text());
+  out.WriteText("    ");
+  out.WriteText(kBrightWhite);
+  out.WriteText(door.usage_cell.Text());
+  out.WriteText(after_cell);
+  out.WriteText(kRed);
+}
+
 void WriteDoorRow(LineWriter& out, int row, const DoorSlot& left, const DoorSlot& right) {
   out.WriteText(CursorToRow(row));
   out.WriteText("   ");
-  out.WriteText(kCyan);
-  out.WriteText(left.name_field.Text());
-  out.WriteText("    ");
-  out.WriteText(kBrightWhite);
-  out.WriteText(left.usage_cell.Text());
-  out.WriteText("  ");
-  out.WriteText(kRed);
+  WriteDoor(out, left, "  ");
   out.WriteText(" ");
-  out.WriteText(kCyan);
-  out.WriteText(right.name_field.Text());
-  out.WriteText("    ");
-  out.WriteText(kBrightWhite);
-  out.WriteText(right.usage_cell.Text());
-  out.WriteText(" ");
-  out.WriteText(kRed);
+  WriteDoor(out, right, " ");
   out.WriteLine(" ");
 }
 
@@ -53,12 +52,7 @@ void WriteAnsiBulletin(OpenFile& file, ProgressConsole& console, const SiteSetti
   out.WriteText(kEraseDisplay);
   out.WriteText(kForwardOne);
   out.WriteText(kBrightYellow);
-  out.WriteText(" ");
-  out.WriteText(settings.system_name);
-  out.WriteText(kDoorUsage);
-  out.WriteText(dates.first);
-  out.WriteText(kTo);
-  out.WriteLine(dates.last);
+  WriteTitle(out, " ", settings.system_name, dates);
 
   out.WriteText(CursorToRow(2));
   out.WriteText(" ");

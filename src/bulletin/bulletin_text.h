@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "run/line_writer.h"
+#include "scan/activity_log_scanner.h"
+
 namespace brelvik {
 
 inline constexpr std::string_view kDoorUsage = " - Door Usage ";
@@ -26,6 +29,17 @@ inline std::string BoxLine(char left, char junction, char right) {
   std::string line(1, left);
   line.append(35, kHorizontal).append(1, junction).append(35, kHorizontal).append(1, right);
   return line;
+}
+
+// The title line after its lead: "<name> - Door Usage <first> to <last>" and CR LF.
+inline void WriteTitle(LineWriter& out, std::string_view lead, std::string_view system_name,
+                       const DateRange& dates) {
+  out.WriteText(lead);
+  out.WriteText(system_name);
+  out.WriteText(kDoorUsage);
+  out.WriteText(dates.first);
+  out.WriteText(kTo);
+  out.WriteLine(dates.last);
 }
 
 }  // namespace brelvik

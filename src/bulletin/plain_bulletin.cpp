@@ -14,12 +14,7 @@ void WritePlainBulletin(OpenFile& file, ProgressConsole& console, const SiteSett
   console.ShowProgressLine(9, kLightGrey, kBlack, kPlainProgress);
 
   out.WriteLine("");
-  out.WriteText("  ");
-  out.WriteText(settings.system_name);
-  out.WriteText(kDoorUsage);
-  out.WriteText(dates.first);
-  out.WriteText(kTo);
-  out.WriteLine(dates.last);
+  WriteTitle(out, "  ", settings.system_name, dates);
   out.WriteLine(BoxLine(kTopLeft, kTopJunction, kTopRight));
   const std::string heading = "        DOOR PROGRAM         USAGE ";
   out.WriteLine(std::string(1, kVertical) + heading + kVertical + heading + kVertical);
