@@ -39,9 +39,7 @@ void ArmInterrupt() {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
-void CheckInterrupt() {
-  if (InterruptRequested()) throw Interrupted();
-}
+void ThrowInterrupted() { throw Interrupted(); }
 
 int InterruptWakeFd() { return wake_pipe[0]; }
 

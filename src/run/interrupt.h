@@ -14,8 +14,12 @@ void ArmInterrupt();
 
 inline bool InterruptRequested() { return detail::interrupt_flag != 0; }
 
+[[noreturn]] void ThrowInterrupted();
+
 // Throws Interrupted when Ctrl-C has come.
-void CheckInterrupt();
+inline void CheckInterrupt() {
+  if (InterruptRequested()) ThrowInterrupted();
+}
 
 // A descriptor that becomes readable once Ctrl-C has come, so a wait on a slow
 // device can include it and never miss the signal. -1 before ArmInterrupt.

@@ -10,9 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "run/failure.h"
 #include "run/file_names.h"
@@ -23,9 +20,8 @@ namespace brelvik {
 
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
 // Room for the longest line plus a large read behind it.
-constexpr std::size_t kReadSize = 128 * 1024;
+constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kBufferSize = kReadSize + kLineLimit + 1;
 
 class FdSource : public ByteSource {
@@ -80,29 +76,6 @@ std::unique_ptr<ByteSource> OpenHostFile(std::string_view name, std::string_view
   return std::make_unique<FdSource>(fd, !S_ISREG(info.st_mode), description);
 }
 
-// The first CR, LF, NUL or Ctrl-Z in [p, end), or end.
-inline char* FindLineByte(char* p, char* end) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-  while (end - p >= 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
-        _mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, ctrl_z)));
-    if (int mask = _mm_movemask_epi8(hits)) return p + std::countr_zero(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  for (; p < end; ++p) {
-    char c = *p;
-    if (c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ) return p;
-  }
-  return end;
-}
-
 class Memory : public ByteSource {
  public:
   Memory(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
@@ -155,7 +128,7 @@ bool LineReader::EnsureByte() {
   return Refill(start, stop);
 }
 
-bool LineReader::AtEnd() {
+bool LineReader::AtEndSlow() {
   if (ended_) return true;
   if (pending_cr_) {
     if (!EnsureByte()) return ended_ = true;
@@ -171,7 +144,7 @@ void LineReader::FailTooLong() const {
                 std::to_string(kLineLimit) + " bytes");
 }
 
-std::string_view LineReader::ReadLine() {
+std::string_view LineReader::ReadLineSlow() {
   CheckInterrupt();
   if (AtEnd()) {
     throw Failure(role_ + ": read past the end of the file after line " +
@@ -183,7 +156,7 @@ std::string_view LineReader::ReadLine() {
   bool after_lf = false;
   for (;;) {
     if (pos_ == end_ && !Refill(start, out)) break;
-    char* hit = FindLineByte(pos_, end_);
+    char* hit = pos_ + (FindLineByte(pos_, end_) - pos_);
     std::size_t run = static_cast<std::size_t>(hit - pos_);
     if (run > 0) {
       if (out != pos_) std::memmove(out, pos_, run);
@@ -213,7 +186,9 @@ std::string_view LineReader::ReadLine() {
     if (static_cast<std::size_t>(out - start) > kLineLimit) FailTooLong();
   }
   ++line_number_;
-  return {start, static_cast<std::size_t>(out - start)};
+  std::string_view line(start, static_cast<std::size_t>(out - start));
+  mark_offset_ = line.find(mark_);
+  return line;
 }
 
 }  // namespace brelvik

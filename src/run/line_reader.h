@@ -1,11 +1,16 @@
 #pragma once
 // Text files read line by line under the board's own line-end rules: a CR (or CR LF)
 // ends a line, a lone LF does not, NUL bytes vanish and Ctrl-Z ends the file.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "run/byte_search.h"
+#include "run/interrupt.h"
+#include "run/text.h"
 
 namespace brelvik {
 
@@ -29,16 +34,68 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
   ~LineReader();
 
-  bool AtEnd();
+  bool AtEnd() {
+    if (!ended_ && !pending_cr_ && pos_ < end_ && *pos_ != kCtrlZ) return false;
+    return AtEndSlow();
+  }
+
   // The next line; valid until the next call. Throws Failure on a read past the end
   // or a line longer than the line limit.
-  std::string_view ReadLine();
+  std::string_view ReadLine() {
+    // Most lines end in CR LF inside the buffer and hold no other line byte.
+    if (!InterruptRequested() && !pending_cr_ && !ended_) {
+#if defined(__SSE2__)
+      if (end_ - pos_ >= 64) {
+        Window window = Scan64(pos_, mark_);
+        if (window.line_bytes != 0) {
+          int at = std::countr_zero(window.line_bytes);
+          if (pos_[at] == '\r') {
+            std::uint64_t before = window.marks & ((std::uint64_t{1} << at) - 1);
+            mark_offset_ = before ? static_cast<std::size_t>(std::countr_zero(before))
+                                  : std::string_view::npos;
+            return TakeLine(static_cast<std::size_t>(at));
+          }
+        }
+      }
+#endif
+      if (pos_ < end_) {
+        const char* mark = nullptr;
+        const char* hit = FindLineByte(pos_, end_, mark_, mark);
+        if (hit < end_ && *hit == '\r' && static_cast<std::size_t>(hit - pos_) <= kLineLimit) {
+          mark_offset_ = mark ? static_cast<std::size_t>(mark - pos_) : std::string_view::npos;
+          return TakeLine(static_cast<std::size_t>(hit - pos_));
+        }
+      }
+    }
+    return ReadLineSlow();
+  }
+
   void Close();
+
+  // Notes where `byte` first stands in each line read from now on (MarkOffset), at no
+  // extra pass over the line. A line byte cannot be watched.
+  void WatchFor(char byte) { mark_ = byte; }
+  // Offset of the watched byte in the last line read, or npos.
+  std::size_t MarkOffset() const { return mark_offset_; }
 
   // Lines returned so far.
   std::size_t LineNumber() const { return line_number_; }
 
  private:
+  // The line of `length` bytes at pos_, ended by the CR after it.
+  std::string_view TakeLine(std::size_t length) {
+    std::string_view line(pos_, length);
+    pos_ += length + 1;
+    if (pos_ == end_) {
+      pending_cr_ = true;
+    } else if (*pos_ == '\n') {
+      ++pos_;
+    }
+    ++line_number_;
+    return line;
+  }
+  bool AtEndSlow();
+  std::string_view ReadLineSlow();
   bool EnsureByte();
   bool Refill(char*& line_start, char*& line_end);
   [[noreturn]] void FailTooLong() const;
@@ -51,6 +108,8 @@ class LineReader {
   bool ended_ = false;
   bool pending_cr_ = false;  // a line ended in CR; an LF right after it belongs to it
   std::size_t line_number_ = 0;
+  char mark_ = '\0';  // NUL never stays in a line, so nothing is watched
+  std::size_t mark_offset_ = std::string_view::npos;
 };
 
 }  // namespace brelvik

@@ -11,6 +11,7 @@ void ScanLog(LineReader& log, DoorTable& doors, DateRange& dates) {
   for (int k = 1; k <= kDoorCount; ++k) {
     if (doors.Door(k).name.size() > 1) countable[k / 64] |= std::uint64_t{1} << (k % 64);
   }
+  log.WatchFor('#');  // every door text holds one; most lines hold none
   while (!log.AtEnd()) {
     std::string_view line = log.ReadLine();
     if (!dates.first_date_found) {
@@ -26,8 +27,10 @@ void ScanLog(LineReader& log, DoorTable& doors, DateRange& dates) {
     }
     if (IsConnectionLine(line)) dates.last = TakeRight(line, 8);
 
+    if (log.MarkOffset() == std::string_view::npos) continue;
     std::uint64_t seen[2] = {0, 0};  // a line counts a door once, however often it names it
-    ForEachDoorText(line, [&seen](int k) { seen[k / 64] |= std::uint64_t{1} << (k % 64); });
+    ForEachDoorText(
+        line, [&seen](int k) { seen[k / 64] |= std::uint64_t{1} << (k % 64); }, log.MarkOffset());
     for (int word = 0; word < 2; ++word) {
       std::uint64_t hits = seen[word] & countable[word];
       while (hits != 0) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/door_table.h"
+#include "run/byte_search.h"
 #include "run/open_file.h"
 
 namespace brelvik {
@@ -24,35 +25,34 @@ inline bool IsConnectionLine(std::string_view line) {
 }
 
 // Calls found(k) for every door text "DOOR #: k executed" (k 1 to 80) in the line,
-// once per occurrence. One pass finds them all: no door text holds another.
+// once per occurrence. One pass finds them all, since no door text holds another: it
+// looks for the rare '#' (from `from` on) and reads the number after it.
 template <typename Found>
-inline void ForEachDoorText(std::string_view line, Found&& found) {
-  static constexpr char kLead[] = "DOOR #: ";
-  static constexpr char kTail[] = " executed";
-  constexpr std::size_t kLeadSize = sizeof kLead - 1;
-  constexpr std::size_t kTailSize = sizeof kTail - 1;
-  constexpr std::size_t kShortest = kLeadSize + 1 + kTailSize;
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  while (end - p >= static_cast<std::ptrdiff_t>(kShortest)) {
-    p = static_cast<const char*>(std::memchr(p, 'D', static_cast<std::size_t>(end - p)));
-    if (p == nullptr || end - p < static_cast<std::ptrdiff_t>(kShortest)) return;
-    if (std::memcmp(p, kLead, kLeadSize) != 0) {
-      ++p;
-      continue;
-    }
-    const char* digits = p + kLeadSize;
-    p = digits;
-    if (*digits < '1' || *digits > '9') continue;  // no leading zero, no blank
+inline void ForEachDoorText(std::string_view line, Found&& found, std::size_t from = 0) {
+  static constexpr std::string_view kLead = "DOOR #: ";
+  static constexpr std::string_view kTail = " executed";
+  constexpr std::size_t kHash = 5;  // where '#' stands in the lead
+  const std::size_t size = line.size();
+  if (size < kLead.size() + 1 + kTail.size()) return;
+  const char* data = line.data();
+  if (from >= size) return;
+  ForEachByte(data + from, size - from, '#', [&](std::size_t offset) {
+    const std::size_t hash = from + offset;
+    if (hash < kHash || size - hash < kLead.size() - kHash + 1 + kTail.size()) return;
+    const char* lead = data + hash - kHash;
+    if (std::memcmp(lead, kLead.data(), kLead.size()) != 0) return;
+    const char* digits = lead + kLead.size();
+    const char* end = data + size;
+    if (*digits < '1' || *digits > '9') return;  // no leading zero, no blank
     int number = *digits - '0';
     const char* after = digits + 1;
     if (after < end && *after >= '0' && *after <= '9') {
       number = number * 10 + (*after - '0');
       ++after;
     }
-    if (number > kDoorCount || end - after < static_cast<std::ptrdiff_t>(kTailSize)) continue;
-    if (std::memcmp(after, kTail, kTailSize) == 0) found(number);
-  }
+    if (number > kDoorCount || static_cast<std::size_t>(end - after) < kTail.size()) return;
+    if (std::memcmp(after, kTail.data(), kTail.size()) == 0) found(number);
+  });
 }
 
 // The scan itself, on a reader positioned at the log's first byte.
