@@ -70,6 +70,12 @@ class LineReader {
     return ReadLineSlow();
   }
 
+  // Whole lines at the read position, as many as the buffer holds, that each end in
+  // CR LF and hold no other byte the line-end rules treat specially: each is exactly
+  // the bytes before its CR. Empty when the next line is not such a line (or Ctrl-C
+  // has come): ReadLine then takes it by the full rules.
+  std::string_view ReadPlainLines();
+
   void Close();
 
   // Notes where `byte` first stands in each line read from now on (MarkOffset), at no
@@ -98,6 +104,7 @@ class LineReader {
   std::string_view ReadLineSlow();
   bool EnsureByte();
   bool Refill(char*& line_start, char*& line_end);
+  bool Compact();
   [[noreturn]] void FailTooLong() const;
 
   std::unique_ptr<ByteSource> source_;

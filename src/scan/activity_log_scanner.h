@@ -24,35 +24,38 @@ inline bool IsConnectionLine(std::string_view line) {
   return line.find("bps on") != std::string_view::npos;
 }
 
-// Calls found(k) for every door text "DOOR #: k executed" (k 1 to 80) in the line,
-// once per occurrence. One pass finds them all, since no door text holds another: it
-// looks for the rare '#' (from `from` on) and reads the number after it.
-template <typename Found>
-inline void ForEachDoorText(std::string_view line, Found&& found, std::size_t from = 0) {
+// The door number k (1 to 80) of a door text "DOOR #: k executed" whose '#' stands at
+// `hash` in the line, or 0 when there is none there.
+inline int DoorTextAt(std::string_view line, std::size_t hash) {
   static constexpr std::string_view kLead = "DOOR #: ";
   static constexpr std::string_view kTail = " executed";
   constexpr std::size_t kHash = 5;  // where '#' stands in the lead
   const std::size_t size = line.size();
-  if (size < kLead.size() + 1 + kTail.size()) return;
-  const char* data = line.data();
-  if (from >= size) return;
-  ForEachByte(data + from, size - from, '#', [&](std::size_t offset) {
-    const std::size_t hash = from + offset;
-    if (hash < kHash || size - hash < kLead.size() - kHash + 1 + kTail.size()) return;
-    const char* lead = data + hash - kHash;
-    if (std::memcmp(lead, kLead.data(), kLead.size()) != 0) return;
-    const char* digits = lead + kLead.size();
-    const char* end = data + size;
-    if (*digits < '1' || *digits > '9') return;  // no leading zero, no blank
-    int number = *digits - '0';
-    const char* after = digits + 1;
-    if (after < end && *after >= '0' && *after <= '9') {
-      number = number * 10 + (*after - '0');
-      ++after;
-    }
-    if (number > kDoorCount || static_cast<std::size_t>(end - after) < kTail.size()) return;
-    if (std::memcmp(after, kTail.data(), kTail.size()) == 0) found(number);
-  });
+  if (hash < kHash || size - hash < kLead.size() - kHash + 1 + kTail.size()) return 0;
+  const char* lead = line.data() + hash - kHash;
+  if (std::memcmp(lead, kLead.data(), kLead.size()) != 0) return 0;
+  const char* digits = lead + kLead.size();
+  const char* end = line.data() + size;
+  // One or two digits, the first not a zero; picked without a branch on which.
+  const unsigned first = static_cast<unsigned char>(digits[0]) - unsigned{'0'};
+  if (first - 1 > 8) return 0;  // no leading zero, no blank
+  const unsigned second = digits + 1 < end ? static_cast<unsigned char>(digits[1]) - unsigned{'0'} : 10;
+  const bool two = second <= 9;
+  const int number = static_cast<int>(two ? first * 10 + second : first);
+  const char* after = digits + 1 + (two ? 1 : 0);
+  if (number > kDoorCount || static_cast<std::size_t>(end - after) < kTail.size()) return 0;
+  return std::memcmp(after, kTail.data(), kTail.size()) == 0 ? number : 0;
+}
+
+// Calls found(k) for every door text in the line, once per occurrence, looking only at
+// the '#' bytes from `first_hash` on. One pass finds them all: every door text holds
+// one '#', and no door text holds another.
+template <typename Found>
+inline void ForEachDoorText(std::string_view line, std::size_t first_hash, Found&& found) {
+  for (std::size_t hash = first_hash; hash < line.size(); ++hash) {
+    if (line[hash] != '#') continue;
+    if (int number = DoorTextAt(line, hash)) found(number);
+  }
 }
 
 // The scan itself, on a reader positioned at the log's first byte.

@@ -53,6 +53,47 @@ TEST(LineReader, LineEndRules) {
   }
 }
 
+// Whole runs of plain lines where the reader offers them, ReadLine for the rest.
+std::vector<std::string> ReadMixed(const std::string& bytes, std::size_t chunk) {
+  LineReader reader(MemorySource(bytes, chunk), "test file");
+  std::vector<std::string> lines;
+  while (true) {
+    std::string_view run = reader.ReadPlainLines();
+    if (!run.empty()) {
+      EXPECT_EQ(run.substr(run.size() - 2), "\r\n");
+      std::size_t at = 0;
+      while (at < run.size()) {
+        std::size_t cr = run.find("\r\n", at);
+        lines.emplace_back(run.substr(at, cr - at));
+        at = cr + 2;
+      }
+      continue;
+    }
+    if (reader.AtEnd()) break;
+    lines.emplace_back(reader.ReadLine());
+  }
+  EXPECT_EQ(reader.LineNumber(), lines.size());
+  return lines;
+}
+
+TEST(LineReader, RunsOfPlainLinesReadLikeSingleLines) {
+  std::string mixed;
+  for (int i = 0; i < 300; ++i) {
+    mixed += std::string(static_cast<std::size_t>(i % 37), 'a' + i % 26);
+    const char* ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r"};
+    mixed += i % 11 == 6 ? std::string("\0\r\n", 3) : std::string(ends[i % 6]);
+    if (i % 50 == 49) mixed += "\t";
+  }
+  std::vector<std::string> expected = ReadAll(mixed);
+  for (std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}}) {
+    EXPECT_EQ(ReadMixed(mixed, chunk), expected) << "reads of " << chunk;
+  }
+  std::string near_limit = "a\r\n" + std::string(kLineLimit, 'x') + "\r\nb\r\n";
+  EXPECT_EQ(ReadMixed(near_limit, SIZE_MAX), ReadAll(near_limit));
+  std::string ctrl_z = "a\r\nb\r\n\x1a" "c\r\n";
+  EXPECT_EQ(ReadMixed(ctrl_z, SIZE_MAX), (Lines{"a", "b"}));
+}
+
 TEST(LineReader, AtEndLooksAheadWithoutConsuming) {
   LineReader reader(MemorySource(std::string("\0", 1)), "test file");
   EXPECT_FALSE(reader.AtEnd());  // a NUL is a byte to read

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "run/failure.h"
+#include "run/text.h"
 
 namespace brelvik {
 namespace {
@@ -125,6 +126,23 @@ TEST(ActivityLogScanner, CountsStopGrowingAtSinglePrecision) {
   LineReader reader(MemorySource(log), "log");
   ScanLog(reader, doors, dates);
   EXPECT_EQ(doors.Door(1).count, 16'777'216.0f);
+}
+
+TEST(ActivityLogScanner, ALongLineAfterTheFirstDateFailsNamingItsLine) {
+  std::string log = "x\r\n" + kConnect + "\r\n";
+  for (int i = 0; i < 5000; ++i) log += "  DOOR #: 3 executed\r\n";
+  std::string longest(kLineLimit, 'y');
+  log += longest + "\r\n" + longest + "z\r\n";
+  DoorTable doors = NamedDoors();
+  DateRange dates;
+  LineReader reader(MemorySource(log, 4096), "log");
+  try {
+    ScanLog(reader, doors, dates);
+    FAIL() << "a line over the limit was read";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "log: line 5004 is longer than 32766 bytes");
+  }
+  EXPECT_EQ(doors.Door(3).count, 5000);
 }
 
 TEST(ActivityLogScanner, ALongLineAtAPassedOverPositionStillFails) {
