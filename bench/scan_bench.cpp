@@ -32,7 +32,7 @@ void Scan(benchmark::State& state) {
   for (auto _ : state) {
     brelvik::DoorTable doors = names;
     brelvik::DateRange dates;
-    brelvik::LineReader reader(brelvik::MemorySource(Log()), "log");
+    brelvik::LineReader reader(brelvik::MemoryViewSource(Log()), "log");
     brelvik::ScanLog(reader, doors, dates);
     benchmark::DoNotOptimize(doors.Door(1).count);
   }
@@ -42,7 +42,7 @@ BENCHMARK(Scan)->Unit(benchmark::kMillisecond);
 
 void ReadLines(benchmark::State& state) {
   for (auto _ : state) {
-    brelvik::LineReader reader(brelvik::MemorySource(Log()), "log");
+    brelvik::LineReader reader(brelvik::MemoryViewSource(Log()), "log");
     std::size_t bytes = 0;
     while (!reader.AtEnd()) bytes += reader.ReadLine().size();
     benchmark::DoNotOptimize(bytes);
@@ -50,6 +50,27 @@ void ReadLines(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
 }
 BENCHMARK(ReadLines)->Unit(benchmark::kMillisecond);
+
+// The reader's bulk path, which the scan takes for runs of plain CR LF lines.
+void ReadPlainLines(benchmark::State& state) {
+  for (auto _ : state) {
+    brelvik::LineReader reader(brelvik::MemoryViewSource(Log()), "log");
+    std::size_t bytes = 0;
+    while (true) {
+      std::string_view run = reader.ReadPlainLines();
+      if (!run.empty()) {
+        bytes += run.size();
+      } else if (reader.AtEnd()) {
+        break;
+      } else {
+        bytes += reader.ReadLine().size();
+      }
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
+}
+BENCHMARK(ReadPlainLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

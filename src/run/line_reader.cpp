@@ -82,7 +82,9 @@ std::unique_ptr<ByteSource> OpenHostFile(std::string_view name, std::string_view
 
 class Memory : public ByteSource {
  public:
-  Memory(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
+  Memory(std::string bytes, std::size_t chunk)
+      : owned_(std::move(bytes)), bytes_(owned_), chunk_(chunk) {}
+  explicit Memory(std::string_view bytes) : bytes_(bytes), chunk_(SIZE_MAX) {}
   std::size_t Read(char* into, std::size_t size) override {
     std::size_t taken = std::min({size, chunk_, bytes_.size() - at_});
     std::memcpy(into, bytes_.data() + at_, taken);
@@ -91,7 +93,8 @@ class Memory : public ByteSource {
   }
 
  private:
-  std::string bytes_;
+  std::string owned_;
+  std::string_view bytes_;
   std::size_t chunk_;
   std::size_t at_ = 0;
 };
@@ -100,6 +103,10 @@ class Memory : public ByteSource {
 
 std::unique_ptr<ByteSource> MemorySource(std::string bytes, std::size_t chunk) {
   return std::make_unique<Memory>(std::move(bytes), chunk);
+}
+
+std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes) {
+  return std::make_unique<Memory>(bytes);
 }
 
 LineReader::LineReader(std::string_view name, std::string_view role)
