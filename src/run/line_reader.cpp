@@ -122,12 +122,19 @@ LineReader::~LineReader() = default;
 void LineReader::Close() { source_.reset(); }
 
 bool LineReader::Refill(char*& line_start, char*& line_end) {
-  std::size_t kept = static_cast<std::size_t>(line_end - line_start);
-  if (line_start != buffer_.get()) std::memmove(buffer_.get(), line_start, kept);
-  line_start = buffer_.get();
-  line_end = pos_ = end_ = buffer_.get() + kept;
+  // Move the line to the front only when little room is left behind it, so a long line
+  // that comes in small pieces (a pipe) is not moved again for every piece.
+  char* const buffer_end = buffer_.get() + kBufferSize;
+  if (static_cast<std::size_t>(buffer_end - end_) < kReadSize / 4) {
+    std::size_t kept = static_cast<std::size_t>(line_end - line_start);
+    if (line_start != buffer_.get()) std::memmove(buffer_.get(), line_start, kept);
+    line_start = buffer_.get();
+    line_end = pos_ = end_ = buffer_.get() + kept;
+  } else {
+    pos_ = end_;
+  }
   if (!source_) return false;
-  std::size_t got = source_->Read(end_, kBufferSize - kept);
+  std::size_t got = source_->Read(end_, static_cast<std::size_t>(buffer_end - end_));
   end_ += got;
   return got > 0;
 }

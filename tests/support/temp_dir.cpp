@@ -1,6 +1,7 @@
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,7 +105,8 @@ std::string Drain(int fd) {
 }
 }  // namespace
 
-ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& args) {
+ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& args,
+                         const ChildLimits& limits) {
   // Output goes through files, so neither stream can block the other.
   TempDir capture;
   fs::path out_path = capture.Path() / "out";
@@ -118,6 +120,14 @@ ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& ar
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (limits.file_size_limit >= 0) {
+      rlimit limit{static_cast<rlim_t>(limits.file_size_limit),
+                   static_cast<rlim_t>(limits.file_size_limit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+    }
+    if (limits.drop_root && ::geteuid() == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
+    }
     std::vector<char*> argv;
     std::string exe = BRELVIK_EXE;
     argv.push_back(exe.data());

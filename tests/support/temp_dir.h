@@ -46,7 +46,13 @@ struct ProgramResult {
   std::string err;
 };
 
+struct ChildLimits {
+  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 for none
+  bool drop_root = false;          // run as nobody when started as root, so modes count
+};
+
 // Runs the built program in `dir` with these arguments, standard input from /dev/null.
-ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& args);
+ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                         const ChildLimits& limits = {});
 
 }  // namespace brelvik::testing

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for SECONDS each (default 20), from its seeds, and fails on
+# the first finding. The corpus grows in build/fuzz/corpus, never in the seeds.
+#   fuzz/run.sh [SECONDS]
+set -euo pipefail
+seconds=${1:-20}
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$here/build/fuzz
+[[ -f $build/CMakeCache.txt ]] || cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz >/dev/null
+for target in line_reader file_names whole_run; do
+  corpus=$build/corpus/$target
+  mkdir -p "$corpus" "$build/findings"
+  echo "== $target, $seconds s"
+  if ! (cd "$build/findings" &&
+    "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
+      -max_len=65536 "$corpus" "$here/fuzz/seeds/$target" 2>&1 | tail -n 12); then
+    echo "$target: a finding, kept in $build/findings"
+    exit 1
+  fi
+done
