@@ -33,7 +33,6 @@ std::string EightyDoors() {
 
 const std::string kLog = "x\r\nConnected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\n";
 constexpr std::size_t kPlainSize = 361 + 9 + 74 * 40;  // 80 doors, dates set
-constexpr std::size_t kAnsiSize = 5364 + 9;
 
 void MakeBoard(const TempDir& dir, const std::string& settings) {
   dir.Write("brelvik1.cfg", settings);
