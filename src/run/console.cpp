@@ -1,10 +1,5 @@
 #include "run/console.h"
 
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace brelvik {
 
 namespace {
@@ -12,37 +7,7 @@ namespace {
 // PC colours 0-7 in the order of the ECMA-48 colour numbers.
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void WriteAll(int fd, std::string_view bytes) {
-  // The console only reports progress; a closed or broken stream must not stop the run.
-  while (!bytes.empty()) {
-    ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-}
-
 }  // namespace
-
-void StandardConsole::WriteOut(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
-void StandardConsole::WriteError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
-bool StandardConsole::OutIsTerminal() const { return ::isatty(STDOUT_FILENO) == 1; }
-bool StandardConsole::InIsTerminal() const { return ::isatty(STDIN_FILENO) == 1; }
-
-void StandardConsole::WaitForKey() {
-  termios saved {};
-  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  termios raw = saved;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  ::usleep(200'000);  // a short pause, so the key that stopped the run is not taken
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-  char key;
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-  }
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-}
 
 std::string ProgressConsole::ColourSequence(int foreground, int background) const {
   int fg = (foreground < 8 ? 30 : 90) + kPcToAnsi[foreground & 7];

@@ -1,13 +1,8 @@
 #include "run/file_names.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 namespace brelvik {
 
@@ -15,8 +10,6 @@ namespace {
 
 constexpr std::size_t kNameLimit = 129;
 constexpr std::string_view kInvalid = "\"+,:;<=>[]|*?";
-
-char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string Capitals(std::string_view text) {
   std::string out(text);
@@ -67,53 +60,9 @@ Level ShapeLevel(std::string_view level) {
   return shaped;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Capital(a[i]) != Capital(b[i])) return false;
-  }
-  return true;
-}
-
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
-
-// The entry of `dir` that names `level`: the name as written, then in capitals, then
-// the first entry in byte order that differs from it only in case.
-std::optional<std::string> FindEntry(const std::string& dir, const std::string& written,
-                                     const std::string& capitals) {
-  if (Exists(dir + written)) return written;
-  if (capitals != written && Exists(dir + capitals)) return capitals;
-  DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (stream == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(stream)) {
-    std::string_view candidate = entry->d_name;
-    if (SameIgnoringCase(candidate, capitals) && (!best || candidate < *best)) {
-      best = std::string(candidate);
-    }
-  }
-  ::closedir(stream);
-  return best;
-}
-
-int CurrentDirectoryDepth() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return 0;
-    buffer.resize(buffer.size() * 2);
-  }
-  int depth = 0;
-  std::string_view path = buffer.data();
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != '/' && (i == 0 || path[i - 1] == '/')) ++depth;
-  }
-  return depth;
-}
-
 }  // namespace
+
+char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 NameCheck NormalizeFileName(std::string_view name) {
   NameCheck check;
@@ -129,6 +78,7 @@ NameCheck NormalizeFileName(std::string_view name) {
   if (rest.size() >= 2 && rest[1] == ':' && ((rest[0] >= 'a' && rest[0] <= 'z') ||
                                              (rest[0] >= 'A' && rest[0] <= 'Z'))) {
     drive = Capitals(rest.substr(0, 2));
+    out.drive = drive;
     rest.remove_prefix(2);
   }
   for (unsigned char c : rest) {
@@ -184,27 +134,6 @@ NameCheck NormalizeFileName(std::string_view name) {
     return fail("the name is longer than " + std::to_string(kNameLimit) + " characters");
   }
   return check;
-}
-
-HostPath FindHostPath(const FileName& name, NameUse use) {
-  std::string dir = name.absolute ? "/" : "";
-  if (name.parent_levels > 0) {
-    if (name.parent_levels > CurrentDirectoryDepth()) {
-      return {{}, "'..' above the root directory"};
-    }
-    for (int i = 0; i < name.parent_levels; ++i) dir += "../";
-  }
-  const std::size_t last = name.written.size() - 1;
-  for (std::size_t i = 0; i < last; ++i) {
-    auto entry = FindEntry(dir, name.written[i], name.capitals[i]);
-    if (!entry) return {{}, std::strerror(ENOENT)};
-    dir += *entry + "/";
-  }
-  if (auto entry = FindEntry(dir, name.written[last], name.capitals[last])) {
-    return {dir + *entry, {}};
-  }
-  if (use == NameUse::kOpenExisting) return {{}, std::strerror(ENOENT)};
-  return {dir + name.written[last], {}};
 }
 
 }  // namespace brelvik

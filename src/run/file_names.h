@@ -8,6 +8,7 @@
 namespace brelvik {
 
 struct FileName {
+  std::string drive;  // "C:" when the name gives a drive, else empty
   bool absolute = false;
   // Levels of the current directory that leading ".." levels climb above the name.
   int parent_levels = 0;
@@ -33,8 +34,12 @@ struct HostPath {
   std::string error;  // empty when found (or creatable)
 };
 
-// Looks each level up without regard to case, an exact match first. A file that is
-// to be created and does not exist takes its last level as written.
+// The host's path for the name (each host has its own: host_posix.cpp looks each level
+// up without regard to case, an exact match first). A file that is to be created and
+// does not exist takes its last level as written.
 HostPath FindHostPath(const FileName& name, NameUse use);
+
+// Letters a to z in capitals, every other byte as it is.
+char Capital(char c);
 
 }  // namespace brelvik

@@ -9,9 +9,6 @@ namespace detail {
 extern volatile std::sig_atomic_t interrupt_flag;
 }
 
-// Installs the SIGINT handler (without SA_RESTART, so a blocked read returns).
-void ArmInterrupt();
-
 inline bool InterruptRequested() { return detail::interrupt_flag != 0; }
 
 [[noreturn]] void ThrowInterrupted();
@@ -21,9 +18,8 @@ inline void CheckInterrupt() {
   if (InterruptRequested()) ThrowInterrupted();
 }
 
-// A descriptor that becomes readable once Ctrl-C has come, so a wait on a slow
-// device can include it and never miss the signal. -1 before ArmInterrupt.
-int InterruptWakeFd();
+// Notes Ctrl-C; the host's handler calls it.
+inline void NoteInterrupt() { detail::interrupt_flag = 1; }
 
 // For tests: behave as if Ctrl-C had come, or forget that it did.
 void RequestInterruptForTest();

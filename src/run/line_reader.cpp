@@ -1,10 +1,5 @@
 #include "run/line_reader.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -17,6 +12,7 @@
 
 #include "run/failure.h"
 #include "run/file_names.h"
+#include "run/host.h"
 #include "run/interrupt.h"
 #include "run/text.h"
 
@@ -28,56 +24,13 @@ namespace {
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kBufferSize = kReadSize + kLineLimit + 1;
 
-class FdSource : public ByteSource {
- public:
-  FdSource(int fd, bool slow, std::string description)
-      : fd_(fd), slow_(slow), description_(std::move(description)) {}
-  ~FdSource() override { ::close(fd_); }
-
-  std::size_t Read(char* into, std::size_t size) override {
-    for (;;) {
-      CheckInterrupt();
-      if (slow_) WaitReadable();
-      ssize_t got = ::read(fd_, into, size);
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno == EINTR || errno == EAGAIN) continue;
-      throw Failure("cannot read " + description_ + ": " + std::strerror(errno));
-    }
-  }
-
- private:
-  // A pipe or device may block for ever; wait on it beside the interrupt's wake-up.
-  void WaitReadable() {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {InterruptWakeFd(), POLLIN, 0}};
-    int count = fds[1].fd >= 0 ? 2 : 1;
-    while (::poll(fds, count, -1) < 0 && errno == EINTR) CheckInterrupt();
-    CheckInterrupt();
-  }
-
-  int fd_;
-  bool slow_;
-  std::string description_;
-};
-
 std::unique_ptr<ByteSource> OpenHostFile(std::string_view name, std::string_view role) {
   std::string description = FileDescription(role, name);
   NameCheck check = NormalizeFileName(name);
   if (!check.error.empty()) throw Failure("cannot open " + description + ": " + check.error);
   HostPath host = FindHostPath(check.name, NameUse::kOpenExisting);
   if (!host.error.empty()) throw Failure("cannot open " + description + ": " + host.error);
-  int fd;
-  do {
-    CheckInterrupt();
-    fd = ::open(host.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw Failure("cannot open " + description + ": " + std::strerror(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    throw Failure("cannot open " + description + ": " + std::strerror(error));
-  }
-  return std::make_unique<FdSource>(fd, !S_ISREG(info.st_mode), description);
+  return OpenHostInput(host.path, description);
 }
 
 class Memory : public ByteSource {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "run/host.h"
+
 namespace brelvik {
 
 class LineWriter {
@@ -21,15 +23,14 @@ class LineWriter {
   // Writes out the buffer and releases the file. After a failed write the file is
   // already closed, holding what the disk took, and Close does nothing.
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_.IsOpen(); }
 
  private:
   void StartLine();
   void Flush();
-  [[noreturn]] void FailWrite(int error);
 
-  int fd_ = -1;
   std::string description_;
+  HostOutputFile file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool at_line_start_ = true;

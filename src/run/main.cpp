@@ -1,8 +1,8 @@
-#include "run/command_tail.h"
 #include "run/console.h"
+#include "run/host.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
   brelvik::StandardConsole console;
-  return brelvik::RunSequence(brelvik::JoinArguments(argc, argv), console);
+  return brelvik::RunSequence(brelvik::HostCommandTail(argc, argv), console);
 }

@@ -1,6 +1,5 @@
 #include "run/run_sequence.h"
 
-#include <csignal>
 #include <new>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "config/site_settings.h"
 #include "run/command_tail.h"
 #include "run/failure.h"
+#include "run/host.h"
 #include "run/interrupt.h"
 #include "run/open_file.h"
 #include "scan/activity_log_scanner.h"
@@ -45,10 +45,7 @@ bool CloseAfterStop(OpenFile& file, ConsoleHost& host) {
 }  // namespace
 
 int RunSequence(std::string_view command_tail, ConsoleHost& host) {
-  ArmInterrupt();
-  // A full file-size limit or a closed reader of the console must fail a write, not kill us.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  PrepareHost();
 
   ProgressConsole console(host);
   RunState state;
