@@ -66,6 +66,16 @@ std::string Found(const char* name, NameUse use) {
   return host.error.empty() ? host.path : "error: " + host.error;
 }
 
+#if defined(_WIN32)
+TEST(FileNames, WindowsNamesThemselves) {
+  // Drive letters and case-blind names are the host's own: the name is only shaped.
+  EXPECT_EQ(Found("c:\\bbs\\activity.log", NameUse::kOpenExisting), "C:\\bbs\\activity.log");
+  EXPECT_EQ(Found("bulletin.ansi", NameUse::kCreateOrReplace), "bulletin.ans");
+  EXPECT_EQ(Found("c:doors.txt", NameUse::kCreateOrReplace), "C:doors.txt");
+  EXPECT_EQ(Found("/bbs/DOORUSAGE", NameUse::kCreateOrReplace), "\\bbs\\DOORUSAG.E");
+}
+
+#else
 TEST(FileNames, HostLookupIgnoresCaseExactMatchFirst) {
   testing::TempDir dir;
   std::filesystem::create_directories(dir.Path() / "Bbs" / "logs");
@@ -105,6 +115,7 @@ TEST(FileNames, ParentAboveTheRootFails) {
   testing::InDirectory root("/");
   EXPECT_EQ(Found("..\\x.txt", NameUse::kOpenExisting), "error: '..' above the root directory");
 }
+#endif
 
 }  // namespace
 }  // namespace brelvik

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "run/failure.h"
@@ -150,7 +151,11 @@ TEST(LineReader, OpensHostFilesUnderTheNameRules) {
     const char* name;
     const char* message;
   } rows[] = {
+#if defined(_WIN32)
+      {"MISSING.LOG", "cannot open activity log \"MISSING.LOG\": "},  // and the host's words
+#else
       {"MISSING.LOG", "cannot open activity log \"MISSING.LOG\": No such file or directory"},
+#endif
       {"", "cannot open activity log \"\": no file name given"},
       {"A*.LOG", "cannot open activity log \"A*.LOG\": the character '*' is not allowed in a name"},
   };
@@ -159,7 +164,7 @@ TEST(LineReader, OpensHostFilesUnderTheNameRules) {
       LineReader missing(row.name, "activity log");
       ADD_FAILURE() << row.name << " opened";
     } catch (const Failure& failure) {
-      EXPECT_EQ(std::string(failure.what()), row.message);
+      EXPECT_EQ(std::string(failure.what()).substr(0, std::strlen(row.message)), row.message);
     }
   }
   std::filesystem::create_directory(dir.Path() / "adir");

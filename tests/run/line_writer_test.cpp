@@ -44,6 +44,7 @@ TEST(LineWriter, ALargeFileIsWrittenWhole) {
   EXPECT_EQ(dir.Read("big.txt"), expected);
 }
 
+#if !defined(_WIN32)  // a device that is always full
 TEST(LineWriter, AFullDiskFailsAndClosesTheFile) {
   {
     LineWriter out("/dev/full", "plain bulletin");
@@ -62,6 +63,7 @@ TEST(LineWriter, AFullDiskFailsAndClosesTheFile) {
   EXPECT_THROW(small.Close(), Failure);
   EXPECT_FALSE(small.IsOpen());
 }
+#endif
 
 TEST(LineWriter, CreateFailures) {
   testing::TempDir dir;

@@ -1,9 +1,13 @@
 #include "support/temp_dir.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +21,18 @@ namespace brelvik::testing {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
+#if defined(_WIN32)
+  static unsigned counter = 0;
+  for (;;) {
+    std::string name = "b" + std::to_string((::GetCurrentProcessId() * 131 + ++counter) % 1000000);
+    path_ = fs::temp_directory_path() / name;
+    if (fs::create_directory(path_)) break;
+  }
+#else
   std::string pattern = (fs::temp_directory_path() / "bXXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -94,6 +107,49 @@ std::string DescribeDifference(std::string_view expected, std::string_view actua
   return out.str();
 }
 
+#if defined(_WIN32)
+ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& args,
+                         const ChildLimits&) {
+  TempDir capture;
+  fs::path out_path = capture.Path() / "out";
+  fs::path err_path = capture.Path() / "err";
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  auto open = [&](const fs::path& path, DWORD access, DWORD disposition) {
+    return ::CreateFileA(path.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE in = open("NUL", GENERIC_READ, OPEN_EXISTING);
+  HANDLE out = open(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE err = open(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  std::string command = "\"" + std::string(BRELVIK_EXE) + "\"";
+  for (const std::string& arg : args) command += " " + arg;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  ProgramResult result;
+  std::string cwd = dir.string();
+  if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(),
+                       &startup, &process)) {
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    result.status = static_cast<int>(code);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+  }
+  ::CloseHandle(in);
+  ::CloseHandle(out);
+  ::CloseHandle(err);
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  return result;
+}
+
+#else
 namespace {
 std::string Drain(int fd) {
   std::string text;
@@ -145,5 +201,7 @@ ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& ar
   result.err = Drain(::open(err_path.c_str(), O_RDONLY));
   return result;
 }
+
+#endif
 
 }  // namespace brelvik::testing
