@@ -125,33 +125,6 @@ inline void ForEachByte(const char* data, std::size_t size, char byte, Found&& f
   }
 }
 
-// Calls found(i) for every i where data[i] is `first` and data[i + distance] is
-// `second`, in order: a quick filter for a short text such as "bps on".
-template <typename Found>
-inline void ForEachPair(const char* data, std::size_t size, char first, char second,
-                        std::size_t distance, Found&& found) {
-  if (size <= distance) return;
-  const std::size_t stop = size - distance;  // candidates lie in [0, stop)
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i firsts = _mm_set1_epi8(first);
-  const __m128i seconds = _mm_set1_epi8(second);
-  for (; i + 16 <= stop; i += 16) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + distance));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, seconds))));
-    while (mask != 0) {
-      found(i + static_cast<std::size_t>(std::countr_zero(mask)));
-      mask &= mask - 1;
-    }
-  }
-#endif
-  for (; i < stop; ++i) {
-    if (data[i] == first && data[i + distance] == second) found(i);
-  }
-}
-
 // Calls found(i) for the i where data[i] is `first` and data[i + distance] is `second`,
 // from the last backwards, until found returns true.
 template <typename Found>
