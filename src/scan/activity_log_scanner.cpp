@@ -77,23 +77,8 @@ void ScanLog(LineReader& log, DoorTable& doors, DateRange& dates) {
 
     const std::size_t hash = log.MarkOffset();
     if (hash == std::string_view::npos) continue;
-    // A line counts a door once, however often it names it. Nearly every door line
-    // names one door, so the set is only built for a second one.
-    int first = 0;
-    std::uint64_t seen[2] = {0, 0};
-    ForEachDoorText(line, hash, [&](int k) {
-      if (first == 0) {
-        first = k;
-      } else if (k != first) {
-        seen[k / 64] |= std::uint64_t{1} << (k % 64);
-      }
-    });
-    if (first == 0) continue;
-    if (Countable(countable, first)) {
-      DoorSlot& slot = doors.Door(first);
-      slot.count = slot.count + 1.0f;
-    }
-    if ((seen[0] | seen[1]) == 0) continue;
+    std::uint64_t seen[2] = {0, 0};  // a line counts a door once, however often it names it
+    ForEachDoorText(line, hash, [&seen](int k) { seen[k / 64] |= std::uint64_t{1} << (k % 64); });
     for (int word = 0; word < 2; ++word) {
       std::uint64_t hits = seen[word] & countable[word];
       while (hits != 0) {
