@@ -33,7 +33,7 @@ void Scan(benchmark::State& state) {
     brelvik::DoorTable doors = names;
     brelvik::DateRange dates;
     brelvik::LineReader reader(brelvik::MemoryViewSource(Log()), "log");
-    brelvik::ScanLog(reader, doors, dates);
+    brelvik::ActivityLogScanner(reader, doors, dates);
     benchmark::DoNotOptimize(doors.Door(1).count);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "run/failure.h"
-#include "run/line_reader.h"
-#include "run/text.h"
+#include "text/failure.h"
+#include "text/line_reader.h"
+#include "text/text.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "config/door_table.h"
+#include "run/open_file.h"
 #include "run/run_sequence.h"
 
 namespace {
@@ -74,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The door names as read decide which rows are written.
   brelvik::OpenFile file;
   brelvik::DoorTable doors;
-  brelvik::ReadDoorList(file, doors);
+  brelvik::ReadDoorList(file.OpenReader(brelvik::kDoorListFile, "door list"), doors);
+  file.Close();
   std::size_t plain_rows = 0, ansi_low = 1, ansi_high = 0;  // ANSI row 5 is always written
   for (int pair = 1; pair <= 40; ++pair) {
     if (doors.Door(2 * pair - 1).name.empty()) continue;

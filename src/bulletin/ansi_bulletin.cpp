@@ -43,11 +43,8 @@ void WriteDoorRow(LineWriter& out, int row, const DoorSlot& left, const DoorSlot
 
 }  // namespace
 
-void WriteAnsiBulletin(OpenFile& file, ProgressConsole& console, const SiteSettings& settings,
-                       const DoorTable& doors, const DateRange& dates) {
-  LineWriter& out = file.CreateWriter(settings.ansi_bulletin_path, "ANSI bulletin");
-  console.ShowProgressLine(10, kLightBlue, kBlack, kAnsiProgress);
-
+void WriteAnsiBulletin(LineWriter& out, const SiteSettings& settings, const DoorTable& doors,
+                       const DateRange& dates) {
   out.WriteText(kBlackBackground);
   out.WriteText(kEraseDisplay);
   out.WriteText(kForwardOne);
@@ -88,7 +85,6 @@ void WriteAnsiBulletin(OpenFile& file, ProgressConsole& console, const SiteSetti
   out.WriteText("   ");
   out.WriteLine(kProductName);
   out.WriteLine("");
-  file.Close();
 }
 
 }  // namespace brelvik

@@ -3,16 +3,14 @@
 #include <string>
 #include <string_view>
 
-#include "run/line_writer.h"
-#include "scan/activity_log_scanner.h"
+#include "text/board.h"
+#include "text/line_writer.h"
 
 namespace brelvik {
 
 inline constexpr std::string_view kDoorUsage = " - Door Usage ";
 inline constexpr std::string_view kTo = " to ";
 inline constexpr std::string_view kProductName = "Brelvik (V 1.00)";
-inline constexpr std::string_view kPlainProgress = "Generating a plain ASCII Screen.....";
-inline constexpr std::string_view kAnsiProgress = "Generating colorful ANSI Screen.....";
 
 // Code page 437 box drawing.
 inline constexpr char kTopLeft = '\xDA';

@@ -3,16 +3,11 @@
 #include <string>
 
 #include "bulletin/bulletin_text.h"
-#include "bulletin/usage_cells.h"
 
 namespace brelvik {
 
-void WritePlainBulletin(OpenFile& file, ProgressConsole& console, const SiteSettings& settings,
-                        DoorTable& doors, const DateRange& dates) {
-  LineWriter& out = file.CreateWriter(settings.plain_bulletin_path, "plain bulletin");
-  FillUsageCells(doors);
-  console.ShowProgressLine(9, kLightGrey, kBlack, kPlainProgress);
-
+void WritePlainBulletin(LineWriter& out, const SiteSettings& settings, const DoorTable& doors,
+                        const DateRange& dates) {
   out.WriteLine("");
   WriteTitle(out, "  ", settings.system_name, dates);
   out.WriteLine(BoxLine(kTopLeft, kTopJunction, kTopRight));
@@ -39,7 +34,6 @@ void WritePlainBulletin(OpenFile& file, ProgressConsole& console, const SiteSett
   out.WriteText("  ");
   out.WriteLine(kProductName);
   out.WriteLine("");
-  file.Close();
 }
 
 }  // namespace brelvik

@@ -1,14 +1,12 @@
 #pragma once
-#include "config/door_table.h"
-#include "config/site_settings.h"
-#include "run/console.h"
-#include "run/open_file.h"
-#include "scan/activity_log_scanner.h"
+#include "text/board.h"
+#include "text/line_writer.h"
 
 namespace brelvik {
 
-// Also fills the usage cells, which the ANSI bulletin then prints too.
-void WritePlainBulletin(OpenFile& file, ProgressConsole& console, const SiteSettings& settings,
-                        DoorTable& doors, const DateRange& dates);
+// Every line of the bulletin, into a writer the run has opened; the usage cells are
+// filled by then.
+void WritePlainBulletin(LineWriter& out, const SiteSettings& settings, const DoorTable& doors,
+                        const DateRange& dates);
 
 }  // namespace brelvik

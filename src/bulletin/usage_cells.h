@@ -1,5 +1,5 @@
 #pragma once
-#include "config/door_table.h"
+#include "text/board.h"
 
 namespace brelvik {
 

@@ -1,11 +1,12 @@
 #include "config/door_table.h"
 
-#include "run/failure.h"
+#include <string>
+
+#include "text/failure.h"
 
 namespace brelvik {
 
-void ReadDoorList(OpenFile& file, DoorTable& doors) {
-  LineReader& reader = file.OpenReader(kDoorListFile, "door list");
+void ReadDoorList(LineReader& reader, DoorTable& doors) {
   if (reader.AtEnd()) {
     throw Failure(std::string("door list ") + kDoorListFile +
                   " is empty: it needs at least one line");
@@ -14,7 +15,6 @@ void ReadDoorList(OpenFile& file, DoorTable& doors) {
   for (int number = 2; number <= kDoorCount; ++number) {
     if (!reader.AtEnd()) doors.Door(number).name = reader.ReadLine();
   }
-  file.Close();
   for (DoorSlot& slot : doors.slots) slot.name_field.Assign(slot.name);
 }
 

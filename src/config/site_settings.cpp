@@ -1,11 +1,12 @@
 #include "config/site_settings.h"
 
-#include "run/failure.h"
+#include <string>
+
+#include "text/failure.h"
 
 namespace brelvik {
 
-void ReadSiteSettings(OpenFile& file, SiteSettings& settings) {
-  LineReader& reader = file.OpenReader(kSiteSettingsFile, "site settings file");
+void ReadSiteSettings(LineReader& reader, SiteSettings& settings) {
   std::string* values[] = {&settings.system_name, &settings.second_line,
                            &settings.plain_bulletin_path, &settings.ansi_bulletin_path};
   for (std::string* value : values) {
@@ -17,7 +18,6 @@ void ReadSiteSettings(OpenFile& file, SiteSettings& settings) {
     }
     *value = reader.ReadLine();
   }
-  file.Close();
 }
 
 }  // namespace brelvik

@@ -2,15 +2,6 @@
 
 namespace brelvik {
 
-std::string JoinArguments(int argc, const char* const* argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  return tail;
-}
-
 std::string FormLogPath(std::string_view command_tail) {
   std::size_t start = 0;
   while (start < command_tail.size() && command_tail[start] == ' ') ++start;

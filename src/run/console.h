@@ -4,30 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/host.h"
+
 namespace brelvik {
-
-// What the run needs of its host's console. The real one is the process's standard
-// streams; tests give a fake.
-class ConsoleHost {
- public:
-  virtual ~ConsoleHost() = default;
-  virtual void WriteOut(std::string_view bytes) = 0;
-  virtual void WriteError(std::string_view bytes) = 0;
-  virtual bool OutIsTerminal() const = 0;
-  virtual bool InIsTerminal() const = 0;
-  // Discards keys typed so far and waits for one, without echo.
-  virtual void WaitForKey() = 0;
-};
-
-// The process's own standard input, output and error.
-class StandardConsole : public ConsoleHost {
- public:
-  void WriteOut(std::string_view bytes) override;
-  void WriteError(std::string_view bytes) override;
-  bool OutIsTerminal() const override;
-  bool InIsTerminal() const override;
-  void WaitForKey() override;
-};
 
 // PC text palette indices, 0 to 15.
 enum PcColour : int { kBlack = 0, kLightGrey = 7, kLightBlue = 9, kLightRed = 12, kWhite = 15 };

@@ -1,8 +1,8 @@
-#include "run/console.h"
-#include "run/host.h"
+#include "host/host.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
+  brelvik::PrepareHost();
   brelvik::StandardConsole console;
   return brelvik::RunSequence(brelvik::HostCommandTail(argc, argv), console);
 }

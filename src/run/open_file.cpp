@@ -1,17 +1,40 @@
 #include "run/open_file.h"
 
 #include <cassert>
+#include <string>
+
+#include "host/host.h"
+#include "text/failure.h"
+#include "text/file_names.h"
 
 namespace brelvik {
 
+namespace {
+
+// The host's path for a name, or Failure("cannot <verb> <description>: <why>").
+std::string HostPathOf(std::string_view name, NameUse use, const std::string& description) {
+  const char* verb = use == NameUse::kOpenExisting ? "cannot open " : "cannot create ";
+  NameCheck check = NormalizeFileName(name);
+  if (!check.error.empty()) throw Failure(verb + description + ": " + check.error);
+  HostPath host = FindHostPath(check.name, use);
+  if (!host.error.empty()) throw Failure(verb + description + ": " + host.error);
+  return host.path;
+}
+
+}  // namespace
+
 LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role) {
   assert(!IsOpen());
-  return reader_.emplace(name, role);
+  std::string description = FileDescription(role, name);
+  std::string path = HostPathOf(name, NameUse::kOpenExisting, description);
+  return reader_.emplace(OpenHostInput(path, description), std::move(description));
 }
 
 LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role) {
   assert(!IsOpen());
-  return writer_.emplace(name, role);
+  std::string description = FileDescription(role, name);
+  std::string path = HostPathOf(name, NameUse::kCreateOrReplace, description);
+  return writer_.emplace(CreateHostOutput(path, description), std::move(description));
 }
 
 void OpenFile::Close() {

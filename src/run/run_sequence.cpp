@@ -5,14 +5,15 @@
 
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/plain_bulletin.h"
+#include "bulletin/usage_cells.h"
 #include "config/door_table.h"
 #include "config/site_settings.h"
 #include "run/command_tail.h"
-#include "run/failure.h"
-#include "run/host.h"
-#include "run/interrupt.h"
 #include "run/open_file.h"
 #include "scan/activity_log_scanner.h"
+#include "text/board.h"
+#include "text/failure.h"
+#include "text/interrupt.h"
 
 namespace brelvik {
 
@@ -36,41 +37,63 @@ bool CloseAfterStop(OpenFile& file, ConsoleHost& host) {
   try {
     file.Close();
     return true;
-  } catch (const Failure& failure) {
+  } catch (const std::exception& failure) {
     Report(host, failure.what());
     return false;
   }
 }
 
+// Steps 2 to 11 of the run, in the order of their effects: each file is opened, its
+// progress line shown, its lines read or written, and it is closed.
+void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState& state) {
+  OpenFile& file = state.file;
+  console.ClearScreen();
+  CheckInterrupt();
+  ReadSiteSettings(file.OpenReader(kSiteSettingsFile, "site settings file"), state.settings);
+  file.Close();
+  CheckInterrupt();
+  ReadDoorList(file.OpenReader(kDoorListFile, "door list"), state.doors);
+  file.Close();
+  CheckInterrupt();
+  std::string log_path = FormLogPath(command_tail);
+  if (log_path.empty()) throw Failure("no activity log named\n" + std::string(kUsage), 2);
+  LineReader& log = file.OpenReader(log_path, "activity log");
+  CheckInterrupt();
+  console.ShowProgressLine(1, kWhite, kBlack, kBanner);
+  console.ShowProgressLine(5, kLightRed, kBlack, kAnalyzing);
+  CheckInterrupt();
+  ActivityLogScanner(log, state.doors, state.dates);
+  file.Close();
+  CheckInterrupt();
+  LineWriter& plain = file.CreateWriter(state.settings.plain_bulletin_path, "plain bulletin");
+  FillUsageCells(state.doors);
+  console.ShowProgressLine(9, kLightGrey, kBlack, kPlainProgress);
+  WritePlainBulletin(plain, state.settings, state.doors, state.dates);
+  file.Close();
+  CheckInterrupt();
+  LineWriter& ansi = file.CreateWriter(state.settings.ansi_bulletin_path, "ANSI bulletin");
+  console.ShowProgressLine(10, kLightBlue, kBlack, kAnsiProgress);
+  WriteAnsiBulletin(ansi, state.settings, state.doors, state.dates);
+  file.Close();
+}
+
 }  // namespace
 
 int RunSequence(std::string_view command_tail, ConsoleHost& host) {
-  PrepareHost();
-
   ProgressConsole console(host);
   RunState state;
   try {
     try {
-      console.ClearScreen();
-      CheckInterrupt();
-      ReadSiteSettings(state.file, state.settings);
-      CheckInterrupt();
-      ReadDoorList(state.file, state.doors);
-      CheckInterrupt();
-      std::string log_path = FormLogPath(command_tail);
-      if (log_path.empty()) throw Failure("no activity log named\n" + std::string(kUsage), 2);
-      state.file.OpenReader(log_path, "activity log");
-      CheckInterrupt();
-      console.ShowProgressLine(1, kWhite, kBlack, kBanner);
-      console.ShowProgressLine(5, kLightRed, kBlack, kAnalyzing);
-      CheckInterrupt();
-      ActivityLogScanner(state.file, state.doors, state.dates);
-      CheckInterrupt();
-      WritePlainBulletin(state.file, console, state.settings, state.doors, state.dates);
-      CheckInterrupt();
-      WriteAnsiBulletin(state.file, console, state.settings, state.doors, state.dates);
+      RunPhases(command_tail, console, state);
     } catch (const std::bad_alloc&) {
       throw Failure("out of memory");
+    } catch (const Failure&) {
+      throw;
+    } catch (const Interrupted&) {
+      throw;
+    } catch (const std::exception& error) {
+      // Nothing else should escape a phase; if it does, it is still a failed run.
+      throw Failure(error.what());
     }
   } catch (const Failure& failure) {
     bool closed = CloseAfterStop(state.file, host);

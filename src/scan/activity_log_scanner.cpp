@@ -45,7 +45,7 @@ void ExamineLines(std::string_view lines, DoorTable& doors, const std::uint64_t 
 
 }  // namespace
 
-void ScanLog(LineReader& log, DoorTable& doors, DateRange& dates) {
+void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates) {
   // Doors with names of 0 or 1 character are never counted.
   std::uint64_t countable[2] = {0, 0};
   for (int k = 1; k <= kDoorCount; ++k) {
@@ -89,11 +89,6 @@ void ScanLog(LineReader& log, DoorTable& doors, DateRange& dates) {
       }
     }
   }
-}
-
-void ActivityLogScanner(OpenFile& file, DoorTable& doors, DateRange& dates) {
-  ScanLog(file.Reader(), doors, dates);
-  file.Close();
 }
 
 }  // namespace brelvik

@@ -1,19 +1,14 @@
 #pragma once
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "config/door_table.h"
-#include "run/byte_search.h"
-#include "run/open_file.h"
+#include "text/board.h"
+#include "text/byte_search.h"
+#include "text/line_reader.h"
 
 namespace brelvik {
-
-struct DateRange {
-  std::string first;  // empty, or the last 8 characters of a connection line
-  std::string last;
-  bool first_date_found = false;
-};
 
 // A line that holds "bps on" and ends in two decimal digits (any year).
 inline bool IsConnectionLine(std::string_view line) {
@@ -31,6 +26,7 @@ inline int DoorTextAt(std::string_view line, std::size_t hash) {
   static constexpr std::string_view kTail = " executed";
   constexpr std::size_t kHash = 5;  // where '#' stands in the lead
   const std::size_t size = line.size();
+  assert(hash < size && line[hash] == '#');
   if (hash < kHash || size - hash < kLead.size() - kHash + 1 + kTail.size()) return 0;
   const char* lead = line.data() + hash - kHash;
   if (std::memcmp(lead, kLead.data(), kLead.size()) != 0) return 0;
@@ -58,10 +54,8 @@ inline void ForEachDoorText(std::string_view line, std::size_t first_hash, Found
   }
 }
 
-// The scan itself, on a reader positioned at the log's first byte.
-void ScanLog(LineReader& log, DoorTable& doors, DateRange& dates);
-
-// The phase: scans the log open in `file` and closes it.
-void ActivityLogScanner(OpenFile& file, DoorTable& doors, DateRange& dates);
+// Reads the log from its first byte to its end: the dates into `dates`, each door's
+// executions onto its count.
+void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates);
 
 }  // namespace brelvik

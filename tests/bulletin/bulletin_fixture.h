@@ -5,7 +5,8 @@
 
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/plain_bulletin.h"
-#include "support/fake_console.h"
+#include "bulletin/usage_cells.h"
+#include "support/memory_sink.h"
 #include "support/temp_dir.h"
 
 namespace brelvik::testing {
@@ -21,12 +22,9 @@ struct Board {
 struct Bulletins {
   std::string plain;
   std::string ansi;
-  std::string console;
 };
 
 inline Bulletins WriteBoth(const Board& board) {
-  TempDir dir;
-  InDirectory here(dir.Path());
   SiteSettings settings{board.system_name, "", "plain.txt", "ansi.ans"};
   DoorTable doors;
   for (std::size_t i = 0; i < board.doors.size(); ++i) {
@@ -36,12 +34,14 @@ inline Bulletins WriteBoth(const Board& board) {
   }
   for (DoorSlot& slot : doors.slots) slot.name_field.Assign(slot.name);
   DateRange dates{board.first, board.last, !board.first.empty()};
-  FakeConsole host(false);
-  ProgressConsole console(host);
-  OpenFile file;
-  WritePlainBulletin(file, console, settings, doors, dates);
-  WriteAnsiBulletin(file, console, settings, doors, dates);
-  return {dir.Read("plain.txt"), dir.Read("ansi.ans"), host.out};
+  FillUsageCells(doors);
+  MemoryWriter plain;
+  WritePlainBulletin(plain.writer, settings, doors, dates);
+  plain.writer.Close();
+  MemoryWriter ansi;
+  WriteAnsiBulletin(ansi.writer, settings, doors, dates);
+  ansi.writer.Close();
+  return {plain.record->bytes, ansi.record->bytes};
 }
 
 }  // namespace brelvik::testing

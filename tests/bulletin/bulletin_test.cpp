@@ -57,7 +57,6 @@ TEST(PlainBulletin, ByteForByte) {
       "  Brelvik (V 1.00)\r\n"
       "\r\n";
   EXPECT_EQ(out.plain, expected) << testing::DescribeDifference(expected, out.plain);
-  EXPECT_EQ(out.console, "Generating a plain ASCII Screen.....\nGenerating colorful ANSI Screen.....\n");
 }
 
 TEST(AnsiBulletin, ByteForByte) {

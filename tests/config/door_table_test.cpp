@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "run/failure.h"
-#include "support/temp_dir.h"
+#include "text/failure.h"
 
 namespace brelvik {
 namespace {
 
 DoorTable ReadList(const std::string& bytes) {
-  testing::TempDir dir;
-  dir.Write("brelvik2.cfg", bytes);
-  testing::InDirectory here(dir.Path());
-  OpenFile file;
+  LineReader reader(MemorySource(bytes), "door list \"brelvik2.cfg\"");
   DoorTable doors;
-  ReadDoorList(file, doors);
-  EXPECT_FALSE(file.IsOpen());
+  ReadDoorList(reader, doors);
   return doors;
 }
 

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/failure.h"
-#include "support/temp_dir.h"
+#include "text/failure.h"
 
 namespace brelvik {
 namespace {
@@ -22,13 +21,9 @@ TEST(SiteSettings, FirstFourLinesAsRead) {
       {"empty system name", "\r\n\r\np\r\na\r\n", {"", "", "p", "a"}},
   };
   for (const Row& row : rows) {
-    testing::TempDir dir;
-    dir.Write("brelvik1.cfg", row.file);
-    testing::InDirectory here(dir.Path());
-    OpenFile file;
+    LineReader reader(MemorySource(row.file), "site settings file");
     SiteSettings settings;
-    ReadSiteSettings(file, settings);
-    EXPECT_FALSE(file.IsOpen()) << row.what;
+    ReadSiteSettings(reader, settings);
     EXPECT_EQ(settings.system_name, row.expected.system_name) << row.what;
     EXPECT_EQ(settings.second_line, row.expected.second_line) << row.what;
     EXPECT_EQ(settings.plain_bulletin_path, row.expected.plain_bulletin_path) << row.what;
@@ -38,27 +33,16 @@ TEST(SiteSettings, FirstFourLinesAsRead) {
 
 TEST(SiteSettings, TooShortFailsNamingTheFile) {
   for (std::string file : {"", "a\r\nb\r\nc\r\n", "a\r\nb\r\nc"}) {
-    testing::TempDir dir;
-    dir.Write("brelvik1.cfg", file);
-    testing::InDirectory here(dir.Path());
-    OpenFile file_slot;
+    LineReader reader(MemorySource(file), "site settings file");
     SiteSettings settings;
     try {
-      ReadSiteSettings(file_slot, settings);
+      ReadSiteSettings(reader, settings);
       ADD_FAILURE() << "accepted a short file";
     } catch (const Failure& failure) {
       EXPECT_NE(std::string(failure.what()).find("brelvik1.cfg is too short"), std::string::npos)
           << failure.what();
     }
   }
-}
-
-TEST(SiteSettings, MissingFileFails) {
-  testing::TempDir dir;
-  testing::InDirectory here(dir.Path());
-  OpenFile file;
-  SiteSettings settings;
-  EXPECT_THROW(ReadSiteSettings(file, settings), Failure);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The progress console as a terminal shows it.
 #include <gtest/gtest.h>
 
-#include "run/interrupt.h"
+#include "text/interrupt.h"
 #include "run/run_sequence.h"
 #include "support/fake_console.h"
 #include "support/screen.h"
@@ -58,9 +58,9 @@ TEST(ConsoleScreen, InterruptShowsBreakAndWaitsForAKeyOnlyOnATerminal) {
     dir.Write("activity.log", "");
     testing::InDirectory here(dir.Path());
     testing::FakeConsole host(terminal, terminal);
-    RequestInterruptForTest();
+    NoteInterrupt();
     int status = RunSequence("activity.log", host);
-    ClearInterruptForTest();
+    ForgetInterrupt();
     EXPECT_EQ(status, 130);
     EXPECT_NE(host.out.find("*Break*"), std::string::npos);
     EXPECT_EQ(host.keys_waited, terminal ? 1 : 0);

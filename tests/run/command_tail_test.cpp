@@ -23,11 +23,5 @@ TEST(CommandTail, FormsTheLogPath) {
   for (const Row& row : rows) EXPECT_EQ(FormLogPath(row.tail), row.path) << row.tail;
 }
 
-TEST(CommandTail, ArgumentsJoinedBySingleBlanks) {
-  const char* argv[] = {"brelvik", "my", "log.txt"};
-  EXPECT_EQ(JoinArguments(3, argv), "my log.txt");
-  EXPECT_EQ(JoinArguments(1, argv), "");
-}
-
 }  // namespace
 }  // namespace brelvik

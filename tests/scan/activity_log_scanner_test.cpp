@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "run/failure.h"
-#include "run/text.h"
+#include "text/failure.h"
+#include "text/text.h"
 
 namespace brelvik {
 namespace {
@@ -29,7 +29,7 @@ Scan ScanText(const std::string& log) {
   DoorTable doors = NamedDoors();
   DateRange dates;
   LineReader reader(MemorySource(log), "log");
-  ScanLog(reader, doors, dates);
+  ActivityLogScanner(reader, doors, dates);
   Scan scan{{}, dates.first, dates.last};
   for (int k = 1; k <= kDoorCount; ++k) {
     if (doors.Door(k).count > 0) scan.counts[k] = doors.Door(k).count;
@@ -124,7 +124,7 @@ TEST(ActivityLogScanner, CountsStopGrowingAtSinglePrecision) {
   std::string log = "x\r\n" + kConnect + "\r\n";
   for (int i = 0; i < 3; ++i) log += "DOOR #: 1 executed\r\n";
   LineReader reader(MemorySource(log), "log");
-  ScanLog(reader, doors, dates);
+  ActivityLogScanner(reader, doors, dates);
   EXPECT_EQ(doors.Door(1).count, 16'777'216.0f);
 }
 
@@ -137,7 +137,7 @@ TEST(ActivityLogScanner, ALongLineAfterTheFirstDateFailsNamingItsLine) {
   DateRange dates;
   LineReader reader(MemorySource(log, 4096), "log");
   try {
-    ScanLog(reader, doors, dates);
+    ActivityLogScanner(reader, doors, dates);
     FAIL() << "a line over the limit was read";
   } catch (const Failure& failure) {
     EXPECT_STREQ(failure.what(), "log: line 5004 is longer than 32766 bytes");
@@ -149,7 +149,7 @@ TEST(ActivityLogScanner, ALongLineAtAPassedOverPositionStillFails) {
   DoorTable doors = NamedDoors();
   DateRange dates;
   LineReader reader(MemorySource(std::string(40'000, 'x') + "\r\nb\r\n"), "log");
-  EXPECT_THROW(ScanLog(reader, doors, dates), Failure);
+  EXPECT_THROW(ActivityLogScanner(reader, doors, dates), Failure);
 }
 
 }  // namespace

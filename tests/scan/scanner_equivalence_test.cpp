@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "run/text.h"
+#include "text/text.h"
 #include "scan/activity_log_scanner.h"
 
 namespace brelvik {
@@ -107,7 +107,7 @@ TEST(ScannerEquivalence, SameResultsAsTheStraightforwardReading) {
     DateRange plain_dates;
     std::size_t reads = round % 3 == 0 ? SIZE_MAX : chunk(random);
     LineReader reader(MemorySource(log, reads), "log");
-    ScanLog(reader, fast, fast_dates);
+    ActivityLogScanner(reader, fast, fast_dates);
     ReferenceScan(log, plain, plain_dates);
     ASSERT_EQ(fast_dates.first, plain_dates.first) << "round " << round;
     ASSERT_EQ(fast_dates.last, plain_dates.last) << "round " << round;

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "run/console.h"
+#include "host/host.h"
 
 namespace brelvik::testing {
 

@@ -1,4 +1,4 @@
-#include "run/file_names.h"
+#include "text/file_names.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "run/line_reader.h"
+#include "text/line_reader.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,11 +10,9 @@
 #include <cstring>
 
 
-#include "run/failure.h"
-#include "run/file_names.h"
-#include "run/host.h"
-#include "run/interrupt.h"
-#include "run/text.h"
+#include "text/failure.h"
+#include "text/interrupt.h"
+#include "text/text.h"
 
 namespace brelvik {
 
@@ -23,15 +21,6 @@ namespace {
 // Room for the longest line plus a large read behind it.
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kBufferSize = kReadSize + kLineLimit + 1;
-
-std::unique_ptr<ByteSource> OpenHostFile(std::string_view name, std::string_view role) {
-  std::string description = FileDescription(role, name);
-  NameCheck check = NormalizeFileName(name);
-  if (!check.error.empty()) throw Failure("cannot open " + description + ": " + check.error);
-  HostPath host = FindHostPath(check.name, NameUse::kOpenExisting);
-  if (!host.error.empty()) throw Failure("cannot open " + description + ": " + host.error);
-  return OpenHostInput(host.path, description);
-}
 
 class Memory : public ByteSource {
  public:
@@ -62,11 +51,8 @@ std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes) {
   return std::make_unique<Memory>(bytes);
 }
 
-LineReader::LineReader(std::string_view name, std::string_view role)
-    : LineReader(OpenHostFile(name, role), FileDescription(role, name)) {}
-
-LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string_view role)
-    : source_(std::move(source)), role_(role), buffer_(new char[kBufferSize]) {
+LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string description)
+    : source_(std::move(source)), description_(std::move(description)), buffer_(new char[kBufferSize]) {
   pos_ = end_ = buffer_.get();
 }
 
@@ -190,14 +176,14 @@ bool LineReader::AtEndSlow() {
 }
 
 void LineReader::FailTooLong() const {
-  throw Failure(role_ + ": line " + std::to_string(line_number_ + 1) + " is longer than " +
+  throw Failure(description_ + ": line " + std::to_string(line_number_ + 1) + " is longer than " +
                 std::to_string(kLineLimit) + " bytes");
 }
 
 std::string_view LineReader::ReadLineSlow() {
   CheckInterrupt();
   if (AtEnd()) {
-    throw Failure(role_ + ": read past the end of the file after line " +
+    throw Failure(description_ + ": read past the end of the file after line " +
                   std::to_string(line_number_));
   }
   // The line is gathered in place: [start, out) in the buffer, NUL bytes squeezed out.

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "run/byte_search.h"
-#include "run/interrupt.h"
-#include "run/text.h"
+#include "text/byte_search.h"
+#include "text/interrupt.h"
+#include "text/text.h"
 
 namespace brelvik {
 
@@ -29,9 +29,8 @@ std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes);
 
 class LineReader {
  public:
-  // Opens an existing file under the file-name rules. `role` names it in messages.
-  LineReader(std::string_view name, std::string_view role);
-  LineReader(std::unique_ptr<ByteSource> source, std::string_view role);
+  // `description` names the file in messages: its role and its name.
+  LineReader(std::unique_ptr<ByteSource> source, std::string description);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
   ~LineReader();
@@ -86,6 +85,7 @@ class LineReader {
   // Offset of the watched byte in the last line read, or npos.
   std::size_t MarkOffset() const { return mark_offset_; }
 
+  const std::string& Description() const { return description_; }
   // Lines returned so far.
   std::size_t LineNumber() const { return line_number_; }
 
@@ -110,7 +110,7 @@ class LineReader {
   [[noreturn]] void FailTooLong() const;
 
   std::unique_ptr<ByteSource> source_;
-  std::string role_;
+  std::string description_;
   std::unique_ptr<char[]> buffer_;
   char* pos_ = nullptr;
   char* end_ = nullptr;

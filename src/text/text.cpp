@@ -1,13 +1,16 @@
-#include "run/text.h"
+#include "text/text.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
-#include "run/failure.h"
+#include "text/failure.h"
 
 namespace brelvik {
 
 std::string NumberText(float count) {
+  // Counts are whole numbers that only grow by one; the digits below rely on it.
+  assert(std::isfinite(count) && count == std::trunc(count));
   std::string text(1, count < 0 ? '-' : ' ');
   double value = std::fabs(static_cast<double>(count));
   if (value < 10'000'000.0) {

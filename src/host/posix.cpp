@@ -10,43 +10,66 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <optional>
+#include <utility>
 #include <vector>
 
-#include "run/command_tail.h"
-#include "run/console.h"
-#include "run/failure.h"
-#include "run/file_names.h"
-#include "run/host.h"
-#include "run/interrupt.h"
+#include "host/host.h"
+#include "text/failure.h"
+#include "text/interrupt.h"
 
 namespace brelvik {
 
 namespace {
 
-// The self-pipe: written by the handler, polled beside a slow device, so a read that
-// blocks on a pipe is not left hanging once Ctrl-C has come.
-int wake_pipe[2] = {-1, -1};
+extern "C" void OnInterrupt(int) { NoteInterrupt(); }
 
-extern "C" void OnInterrupt(int) {
-  NoteInterrupt();
-  if (wake_pipe[1] >= 0) {
-    char byte = 1;
-    [[maybe_unused]] auto written = ::write(wake_pipe[1], &byte, 1);
+// A file descriptor with one owner, closed when the owner goes.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
   }
-}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Reset(); }
+
+  int Get() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  void Reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+  // Gives up ownership; the caller closes.
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_ = -1;
+};
+
+struct DirCloser {
+  void operator()(DIR* stream) const { ::closedir(stream); }
+};
+using DirStream = std::unique_ptr<DIR, DirCloser>;
 
 class FdSource : public ByteSource {
  public:
-  FdSource(int fd, bool slow, std::string description)
-      : fd_(fd), slow_(slow), description_(std::move(description)) {}
-  ~FdSource() override { ::close(fd_); }
+  FdSource(Fd fd, bool slow, std::string description)
+      : fd_(std::move(fd)), slow_(slow), description_(std::move(description)) {}
 
   std::size_t Read(char* into, std::size_t size) override {
     for (;;) {
       CheckInterrupt();
       if (slow_) WaitReadable();
-      ssize_t got = ::read(fd_, into, size);
+      ssize_t got = ::read(fd_.Get(), into, size);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR || errno == EAGAIN) continue;
       throw Failure("cannot read " + description_ + ": " + std::strerror(errno));
@@ -54,15 +77,22 @@ class FdSource : public ByteSource {
   }
 
  private:
-  // A pipe or device may block for ever; wait on it beside the interrupt's wake-up.
+  // A pipe or device may block for ever. Ctrl-C stays blocked but for the wait itself,
+  // so it cannot slip in between the test of the flag and the wait.
   void WaitReadable() {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    int count = fds[1].fd >= 0 ? 2 : 1;
-    while (::poll(fds, count, -1) < 0 && errno == EINTR) CheckInterrupt();
+    sigset_t interrupt;
+    sigset_t previous;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
+    pollfd wanted{fd_.Get(), POLLIN, 0};
+    while (!InterruptRequested() && ::ppoll(&wanted, 1, nullptr, &previous) < 0 && errno == EINTR) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     CheckInterrupt();
   }
 
-  int fd_;
+  Fd fd_;
   bool slow_;
   std::string description_;
 };
@@ -87,16 +117,15 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
                                      const std::string& capitals) {
   if (Exists(dir + written)) return written;
   if (capitals != written && Exists(dir + capitals)) return capitals;
-  DIR* stream = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (stream == nullptr) return std::nullopt;
+  DirStream stream(::opendir(dir.empty() ? "." : dir.c_str()));
+  if (!stream) return std::nullopt;
   std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(stream)) {
+  while (const dirent* entry = ::readdir(stream.get())) {
     std::string_view candidate = entry->d_name;
     if (SameIgnoringCase(candidate, capitals) && (!best || candidate < *best)) {
       best = std::string(candidate);
     }
   }
-  ::closedir(stream);
   return best;
 }
 
@@ -147,15 +176,16 @@ void StandardConsole::WaitForKey() {
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
 }
 
-std::string HostCommandTail(int argc, const char* const* argv) { return JoinArguments(argc, argv); }
+std::string HostCommandTail(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
 
 void PrepareHost() {
-  if (wake_pipe[0] < 0 && ::pipe(wake_pipe) == 0) {
-    for (int fd : wake_pipe) {
-      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
-  }
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
@@ -167,62 +197,68 @@ void PrepareHost() {
 }
 
 std::unique_ptr<ByteSource> OpenHostInput(const std::string& path, const std::string& description) {
-  int fd;
+  Fd fd;
   do {
     CheckInterrupt();
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw Failure("cannot open " + description + ": " + std::strerror(errno));
+    fd = Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  } while (!fd.IsOpen() && errno == EINTR);
+  if (!fd.IsOpen()) throw Failure("cannot open " + description + ": " + std::strerror(errno));
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    throw Failure("cannot open " + description + ": " + std::strerror(error));
+  if (::fstat(fd.Get(), &info) != 0) {
+    throw Failure("cannot open " + description + ": " + std::strerror(errno));
   }
-  return std::make_unique<FdSource>(fd, !S_ISREG(info.st_mode), description);
+  if (S_ISDIR(info.st_mode)) throw Failure("cannot open " + description + ": " + std::strerror(EISDIR));
+  return std::make_unique<FdSource>(std::move(fd), !S_ISREG(info.st_mode), description);
 }
 
-HostOutputFile::HostOutputFile(const std::string& path, const std::string& description)
-    : description_(description) {
-  int fd;
+namespace {
+
+class FdSink : public ByteSink {
+ public:
+  FdSink(Fd fd, std::string description) : fd_(std::move(fd)), description_(std::move(description)) {}
+
+  void Write(const char* data, std::size_t size) override {
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t wrote = ::write(fd_.Get(), data + done, size - done);
+      if (wrote < 0) {
+        if (errno == EINTR) continue;
+        Fail(std::strerror(errno));
+      }
+      if (wrote == 0) Fail(std::strerror(ENOSPC));
+      done += static_cast<std::size_t>(wrote);
+    }
+  }
+
+  void Close() override {
+    if (!fd_.IsOpen()) return;
+    if (::close(fd_.Release()) != 0 && errno != EINTR) {
+      throw Failure("cannot close " + description_ + ": " + std::strerror(errno));
+    }
+  }
+
+  bool IsOpen() const override { return fd_.IsOpen(); }
+
+ private:
+  [[noreturn]] void Fail(const std::string& reason) {
+    fd_.Reset();
+    throw Failure("cannot write " + description_ + ": " + reason);
+  }
+
+  Fd fd_;
+  std::string description_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::string& description) {
+  Fd fd;
   do {
     CheckInterrupt();
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw Failure("cannot create " + description_ + ": " + std::strerror(errno));
-  handle_ = fd;
-}
-
-HostOutputFile::~HostOutputFile() {
-  if (IsOpen()) ::close(static_cast<int>(handle_));
-}
-
-void HostOutputFile::FailWrite(const std::string& reason) {
-  ::close(static_cast<int>(handle_));
-  handle_ = kClosed;
-  throw Failure("cannot write " + description_ + ": " + reason);
-}
-
-void HostOutputFile::WriteAll(const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t wrote = ::write(static_cast<int>(handle_), data + done, size - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      FailWrite(std::strerror(errno));
-    }
-    if (wrote == 0) FailWrite(std::strerror(ENOSPC));
-    done += static_cast<std::size_t>(wrote);
-  }
-}
-
-void HostOutputFile::Close() {
-  if (!IsOpen()) return;
-  int fd = static_cast<int>(handle_);
-  handle_ = kClosed;
-  if (::close(fd) != 0 && errno != EINTR) {
-    throw Failure("cannot close " + description_ + ": " + std::strerror(errno));
-  }
+    fd = Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+  } while (!fd.IsOpen() && errno == EINTR);
+  if (!fd.IsOpen()) throw Failure("cannot create " + description + ": " + std::strerror(errno));
+  return std::make_unique<FdSink>(std::move(fd), description);
 }
 
 HostPath FindHostPath(const FileName& name, NameUse use) {

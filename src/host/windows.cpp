@@ -5,15 +5,14 @@
 #include <conio.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "run/console.h"
-#include "run/failure.h"
-#include "run/file_names.h"
-#include "run/host.h"
-#include "run/interrupt.h"
+#include "host/console_sequences.h"
+#include "host/host.h"
+#include "text/failure.h"
+#include "text/interrupt.h"
 
 namespace brelvik {
 
@@ -46,17 +45,44 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// A file handle with one owner, closed when the owner goes.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Reset(); }
+
+  HANDLE Get() const { return handle_; }
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Reset() {
+    if (IsOpen()) ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+  }
+  HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 class HandleSource : public ByteSource {
  public:
-  HandleSource(HANDLE handle, std::string description)
-      : handle_(handle), description_(std::move(description)) {}
-  ~HandleSource() override { ::CloseHandle(handle_); }
+  HandleSource(Handle handle, std::string description)
+      : handle_(std::move(handle)), description_(std::move(description)) {}
 
   std::size_t Read(char* into, std::size_t size) override {
     CheckInterrupt();
     DWORD got = 0;
     DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (!::ReadFile(handle_, into, wanted, &got, nullptr)) {
+    if (!::ReadFile(handle_.Get(), into, wanted, &got, nullptr)) {
       DWORD error = ::GetLastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
       throw Failure("cannot read " + description_ + ": " + ErrorText(error));
@@ -66,7 +92,7 @@ class HandleSource : public ByteSource {
   }
 
  private:
-  HANDLE handle_;
+  Handle handle_;
   std::string description_;
 };
 
@@ -87,74 +113,31 @@ void WriteAll(HANDLE handle, std::string_view bytes) {
   }
 }
 
-// ECMA-48 colour numbers 0-7 (red is bit 0) as console colour bits (red is bit 2).
-WORD ConsoleColour(int ansi) {
-  return static_cast<WORD>(((ansi & 1) ? FOREGROUND_RED : 0) | ((ansi & 2) ? FOREGROUND_GREEN : 0) |
-                           ((ansi & 4) ? FOREGROUND_BLUE : 0));
-}
-
-// A console without virtual-terminal processing: the few sequences the progress console
-// sends (SGR, ED 2, CUP) carried out with the console API, text written as it is.
 void WriteThroughConsoleApi(HANDLE out, std::string_view bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t esc = bytes.find('\x1b', at);
-    WriteAll(out, bytes.substr(at, esc - at));
-    if (esc == std::string_view::npos || esc + 1 >= bytes.size() || bytes[esc + 1] != '[') {
-      if (esc != std::string_view::npos) WriteAll(out, bytes.substr(esc, 1));
-      at = esc == std::string_view::npos ? bytes.size() : esc + 1;
-      continue;
-    }
-    std::size_t final = esc + 2;
-    while (final < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[final])) ||
-                                    bytes[final] == ';')) {
-      ++final;
-    }
-    if (final >= bytes.size()) break;
-    std::vector<int> params;
-    std::string_view list = bytes.substr(esc + 2, final - esc - 2);
-    std::size_t start = 0;
-    while (start <= list.size()) {
-      std::size_t semi = std::min(list.find(';', start), list.size());
-      params.push_back(semi > start ? std::stoi(std::string(list.substr(start, semi - start))) : 0);
-      start = semi + 1;
-    }
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    ::GetConsoleScreenBufferInfo(out, &info);
-    WORD attributes = info.wAttributes;
-    switch (bytes[final]) {
-      case 'm':
-        for (int p : params) {
-          if (p == 0) attributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
-          if (p >= 30 && p <= 37) attributes = static_cast<WORD>((attributes & 0xF0) | ConsoleColour(p - 30));
-          if (p >= 90 && p <= 97) {
-            attributes = static_cast<WORD>((attributes & 0xF0) | ConsoleColour(p - 90) | FOREGROUND_INTENSITY);
-          }
-          if (p >= 40 && p <= 47) attributes = static_cast<WORD>((attributes & 0x0F) | (ConsoleColour(p - 40) << 4));
-          if (p >= 100 && p <= 107) {
-            attributes = static_cast<WORD>((attributes & 0x0F) | ((ConsoleColour(p - 100) | FOREGROUND_INTENSITY) << 4));
-          }
-        }
-        ::SetConsoleTextAttribute(out, attributes);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ::GetConsoleScreenBufferInfo(out, &info);
+  for (const ConsoleStep& step : InterpretConsoleBytes(bytes, info.wAttributes)) {
+    switch (step.kind) {
+      case ConsoleStep::Kind::kText:
+        WriteAll(out, step.text);
         break;
-      case 'J': {
+      case ConsoleStep::Kind::kAttributes:
+        ::SetConsoleTextAttribute(out, step.attributes);
+        break;
+      case ConsoleStep::Kind::kEraseDisplay: {
+        ::GetConsoleScreenBufferInfo(out, &info);
         DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
         DWORD done = 0;
         ::FillConsoleOutputCharacterA(out, ' ', cells, COORD{0, 0}, &done);
-        ::FillConsoleOutputAttribute(out, attributes, cells, COORD{0, 0}, &done);
+        ::FillConsoleOutputAttribute(out, step.attributes, cells, COORD{0, 0}, &done);
         break;
       }
-      case 'H': {
-        int row = !params.empty() && params[0] > 0 ? params[0] : 1;
-        int column = params.size() > 1 && params[1] > 0 ? params[1] : 1;
-        ::SetConsoleCursorPosition(out, COORD{static_cast<SHORT>(column - 1),
-                                              static_cast<SHORT>(info.srWindow.Top + row - 1)});
-        break;
-      }
-      default:
+      case ConsoleStep::Kind::kCursor:
+        ::GetConsoleScreenBufferInfo(out, &info);
+        ::SetConsoleCursorPosition(out, COORD{static_cast<SHORT>(step.column - 1),
+                                              static_cast<SHORT>(info.srWindow.Top + step.row - 1)});
         break;
     }
-    at = final + 1;
   }
 }
 
@@ -206,58 +189,66 @@ void PrepareHost() { ::SetConsoleCtrlHandler(OnControl, TRUE); }
 std::unique_ptr<ByteSource> OpenHostInput(const std::string& path, const std::string& description) {
   CheckInterrupt();
   if (IsDirectory(path)) throw Failure("cannot open " + description + ": it is a directory");
-  HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                                nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  Handle handle(::CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                              nullptr));
+  if (!handle.IsOpen()) {
     throw Failure("cannot open " + description + ": " + ErrorText(::GetLastError()));
   }
-  return std::make_unique<HandleSource>(handle, description);
+  return std::make_unique<HandleSource>(std::move(handle), description);
 }
 
-HostOutputFile::HostOutputFile(const std::string& path, const std::string& description)
-    : description_(description) {
-  CheckInterrupt();
-  if (IsDirectory(path)) throw Failure("cannot create " + description_ + ": it is a directory");
-  HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    throw Failure("cannot create " + description_ + ": " + ErrorText(::GetLastError()));
-  }
-  handle_ = reinterpret_cast<std::intptr_t>(handle);
-}
+namespace {
 
-HostOutputFile::~HostOutputFile() {
-  if (IsOpen()) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-}
+class HandleSink : public ByteSink {
+ public:
+  HandleSink(Handle handle, std::string description)
+      : handle_(std::move(handle)), description_(std::move(description)) {}
 
-void HostOutputFile::FailWrite(const std::string& reason) {
-  ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  handle_ = kClosed;
-  throw Failure("cannot write " + description_ + ": " + reason);
-}
-
-void HostOutputFile::WriteAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    DWORD wrote = 0;
-    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (!::WriteFile(reinterpret_cast<HANDLE>(handle_), data, chunk, &wrote, nullptr)) {
-      FailWrite(ErrorText(::GetLastError()));
+  void Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      DWORD wrote = 0;
+      DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+      if (!::WriteFile(handle_.Get(), data, chunk, &wrote, nullptr)) {
+        Fail(ErrorText(::GetLastError()));
+      }
+      if (wrote == 0) Fail(ErrorText(ERROR_DISK_FULL));
+      data += wrote;
+      size -= wrote;
     }
-    if (wrote == 0) FailWrite(ErrorText(ERROR_DISK_FULL));
-    data += wrote;
-    size -= wrote;
   }
-}
 
-void HostOutputFile::Close() {
-  if (!IsOpen()) return;
-  HANDLE handle = reinterpret_cast<HANDLE>(handle_);
-  handle_ = kClosed;
-  if (!::CloseHandle(handle)) {
-    throw Failure("cannot close " + description_ + ": " + ErrorText(::GetLastError()));
+  void Close() override {
+    if (!handle_.IsOpen()) return;
+    if (!::CloseHandle(handle_.Release())) {
+      throw Failure("cannot close " + description_ + ": " + ErrorText(::GetLastError()));
+    }
   }
+
+  bool IsOpen() const override { return handle_.IsOpen(); }
+
+ private:
+  [[noreturn]] void Fail(const std::string& reason) {
+    handle_.Reset();
+    throw Failure("cannot write " + description_ + ": " + reason);
+  }
+
+  Handle handle_;
+  std::string description_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::string& description) {
+  CheckInterrupt();
+  if (IsDirectory(path)) throw Failure("cannot create " + description + ": it is a directory");
+  Handle handle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.IsOpen()) {
+    throw Failure("cannot create " + description + ": " + ErrorText(::GetLastError()));
+  }
+  return std::make_unique<HandleSink>(std::move(handle), description);
 }
 
 HostPath FindHostPath(const FileName& name, NameUse) {

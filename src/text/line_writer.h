@@ -6,14 +6,24 @@
 #include <string>
 #include <string_view>
 
-#include "run/host.h"
-
 namespace brelvik {
+
+// Where the bytes go: a host file, or memory for tests.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Takes all `size` bytes. On failure the sink is closed, holding what the disk took,
+  // and Failure is thrown.
+  virtual void Write(const char* data, std::size_t size) = 0;
+  // Throws Failure when the host reports an error on closing.
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+};
 
 class LineWriter {
  public:
-  // Creates the file, or empties an existing one, under the file-name rules.
-  LineWriter(std::string_view name, std::string_view role);
+  // `description` names the file in messages: its role and its name.
+  LineWriter(std::unique_ptr<ByteSink> sink, std::string description);
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
   ~LineWriter();
@@ -23,14 +33,15 @@ class LineWriter {
   // Writes out the buffer and releases the file. After a failed write the file is
   // already closed, holding what the disk took, and Close does nothing.
   void Close();
-  bool IsOpen() const { return file_.IsOpen(); }
+  bool IsOpen() const { return sink_->IsOpen(); }
+  const std::string& Description() const { return description_; }
 
  private:
   void StartLine();
   void Flush();
 
+  std::unique_ptr<ByteSink> sink_;
   std::string description_;
-  HostOutputFile file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool at_line_start_ = true;

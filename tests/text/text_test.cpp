@@ -1,8 +1,8 @@
-#include "run/text.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 
-#include "run/failure.h"
+#include "text/failure.h"
 
 namespace brelvik {
 namespace {

@@ -1,30 +1,18 @@
-#include "run/line_writer.h"
+#include "text/line_writer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "run/failure.h"
-#include "run/file_names.h"
-#include "run/interrupt.h"
+#include "text/interrupt.h"
 
 namespace brelvik {
 
 namespace {
 constexpr std::size_t kBufferSize = 4096;
-
-std::string CreatablePath(std::string_view name, const std::string& description) {
-  NameCheck check = NormalizeFileName(name);
-  if (!check.error.empty()) throw Failure("cannot create " + description + ": " + check.error);
-  HostPath host = FindHostPath(check.name, NameUse::kCreateOrReplace);
-  if (!host.error.empty()) throw Failure("cannot create " + description + ": " + host.error);
-  return host.path;
-}
 }  // namespace
 
-LineWriter::LineWriter(std::string_view name, std::string_view role)
-    : description_(FileDescription(role, name)),
-      file_(CreatablePath(name, description_), description_),
-      buffer_(new char[kBufferSize]) {}
+LineWriter::LineWriter(std::unique_ptr<ByteSink> sink, std::string description)
+    : sink_(std::move(sink)), description_(std::move(description)), buffer_(new char[kBufferSize]) {}
 
 LineWriter::~LineWriter() = default;
 
@@ -55,13 +43,13 @@ void LineWriter::WriteLine(std::string_view text) {
 void LineWriter::Flush() {
   std::size_t pending = used_;
   used_ = 0;  // after a failed write the rest of the buffer is lost with the file
-  file_.WriteAll(buffer_.get(), pending);
+  sink_->Write(buffer_.get(), pending);
 }
 
 void LineWriter::Close() {
-  if (!file_.IsOpen()) return;
+  if (!sink_->IsOpen()) return;
   Flush();
-  file_.Close();
+  sink_->Close();
 }
 
 }  // namespace brelvik

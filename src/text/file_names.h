@@ -1,6 +1,6 @@
 #pragma once
-// The board's file-name rules (drive letters, capitals, 8.3 levels, 129 characters)
-// mapped onto a host with one tree and case-sensitive names.
+// The board's file-name rules (drive letters, capitals, 8.3 levels, 129 characters) as
+// pure functions: what a name means. Finding it on disk is the host's (host/host.h).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,18 +26,6 @@ struct NameCheck {
 };
 
 NameCheck NormalizeFileName(std::string_view name);
-
-enum class NameUse { kOpenExisting, kCreateOrReplace };
-
-struct HostPath {
-  std::string path;
-  std::string error;  // empty when found (or creatable)
-};
-
-// The host's path for the name (each host has its own: host_posix.cpp looks each level
-// up without regard to case, an exact match first). A file that is to be created and
-// does not exist takes its last level as written.
-HostPath FindHostPath(const FileName& name, NameUse use);
 
 // Letters a to z in capitals, every other byte as it is.
 char Capital(char c);

@@ -1,13 +1,12 @@
-#include "run/line_reader.h"
+#include "text/line_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "run/failure.h"
-#include "run/text.h"
-#include "support/temp_dir.h"
+#include "text/failure.h"
+#include "text/text.h"
 
 namespace brelvik {
 namespace {
@@ -137,38 +136,6 @@ TEST(LineReader, LongerLineFailsNamingItsLine) {
   }
   LineReader just_over(MemorySource(std::string(kLineLimit + 1, 'x')), "f");
   EXPECT_THROW(just_over.ReadLine(), Failure);
-}
-
-TEST(LineReader, OpensHostFilesUnderTheNameRules) {
-  testing::TempDir dir;
-  dir.Write("activity.log", "abc\r\n");
-  testing::InDirectory here(dir.Path());
-  LineReader reader("ACTIVITY.LOG", "activity log");
-  EXPECT_EQ(reader.ReadLine(), "abc");
-  reader.Close();
-
-  struct Row {
-    const char* name;
-    const char* message;
-  } rows[] = {
-#if defined(_WIN32)
-      {"MISSING.LOG", "cannot open activity log \"MISSING.LOG\": "},  // and the host's words
-#else
-      {"MISSING.LOG", "cannot open activity log \"MISSING.LOG\": No such file or directory"},
-#endif
-      {"", "cannot open activity log \"\": no file name given"},
-      {"A*.LOG", "cannot open activity log \"A*.LOG\": the character '*' is not allowed in a name"},
-  };
-  for (const Row& row : rows) {
-    try {
-      LineReader missing(row.name, "activity log");
-      ADD_FAILURE() << row.name << " opened";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(std::string(failure.what()).substr(0, std::strlen(row.message)), row.message);
-    }
-  }
-  std::filesystem::create_directory(dir.Path() / "adir");
-  EXPECT_THROW(LineReader("ADIR", "log"), Failure);
 }
 
 }  // namespace

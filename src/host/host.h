@@ -1,0 +1,61 @@
+#pragma once
+// Everything the program asks of its host, with one file per host: posix.cpp and
+// windows.cpp. Nothing else calls the operating system.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "text/file_names.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
+
+namespace brelvik {
+
+// The command tail: the command line after the program's name. On POSIX the host has
+// split it into words already; they are joined by single blanks.
+std::string HostCommandTail(int argc, const char* const* argv);
+
+// Once, from main: Ctrl-C (and Ctrl-Break) handling, and whatever else the host needs
+// so that a failing write fails rather than ends the process.
+void PrepareHost();
+
+// The console: the process's standard streams. Tests give a fake.
+class ConsoleHost {
+ public:
+  virtual ~ConsoleHost() = default;
+  virtual void WriteOut(std::string_view bytes) = 0;
+  virtual void WriteError(std::string_view bytes) = 0;
+  virtual bool OutIsTerminal() const = 0;
+  virtual bool InIsTerminal() const = 0;
+  // Discards keys typed so far and waits for one, without echo.
+  virtual void WaitForKey() = 0;
+};
+
+class StandardConsole : public ConsoleHost {
+ public:
+  void WriteOut(std::string_view bytes) override;
+  void WriteError(std::string_view bytes) override;
+  bool OutIsTerminal() const override;
+  bool InIsTerminal() const override;
+  void WaitForKey() override;
+};
+
+enum class NameUse { kOpenExisting, kCreateOrReplace };
+
+struct HostPath {
+  std::string path;
+  std::string error;  // empty when found (or creatable)
+};
+
+// The host's path for a name that passed the file-name rules. POSIX looks each level up
+// without regard to case, an exact match first; a file that is to be created and does
+// not exist takes its last level as written.
+HostPath FindHostPath(const FileName& name, NameUse use);
+
+// An existing file opened for reading; throws Failure naming `description`.
+std::unique_ptr<ByteSource> OpenHostInput(const std::string& path, const std::string& description);
+
+// A file created, or emptied, for writing; throws Failure naming `description`.
+std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::string& description);
+
+}  // namespace brelvik

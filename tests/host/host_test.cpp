@@ -1,0 +1,63 @@
+#include "host/host.h"
+
+#include <gtest/gtest.h>
+
+#include "host/console_sequences.h"
+
+namespace brelvik {
+namespace {
+
+#if !defined(_WIN32)  // Windows hands over the raw command line itself
+TEST(Host, CommandTailIsTheArgumentsJoinedBySingleBlanks) {
+  const char* argv[] = {"brelvik", "my", "log.txt"};
+  EXPECT_EQ(HostCommandTail(3, argv), "my log.txt");
+  EXPECT_EQ(HostCommandTail(1, argv), "");
+}
+#endif
+
+// The steps an older Windows console is driven with, for what the progress console sends.
+TEST(ConsoleSequences, ProgressBytesBecomeConsoleSteps) {
+  using Kind = ConsoleStep::Kind;
+  auto steps = InterpretConsoleBytes(
+      "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[0;91;40m\x1b[5;1Hfive\x1b[6;1H\x1b[0;97;104mx\x1b[0m",
+      0x1F);
+  struct Want {
+    Kind kind;
+    const char* text;
+    std::uint16_t attributes;
+    int row;
+    int column;
+  } want[] = {
+      {Kind::kAttributes, "", 0x07, 1, 1},  {Kind::kEraseDisplay, "", 0x07, 1, 1},
+      {Kind::kCursor, "", 0, 1, 1},         {Kind::kAttributes, "", 0x0C, 1, 1},
+      {Kind::kCursor, "", 0, 5, 1},         {Kind::kText, "five", 0, 1, 1},
+      {Kind::kCursor, "", 0, 6, 1},         {Kind::kAttributes, "", 0x9F, 1, 1},
+      {Kind::kText, "x", 0, 1, 1},          {Kind::kAttributes, "", 0x07, 1, 1},
+  };
+  ASSERT_EQ(steps.size(), std::size(want));
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].kind, want[i].kind) << i;
+    EXPECT_EQ(steps[i].text, want[i].text) << i;
+    if (want[i].kind == Kind::kAttributes || want[i].kind == Kind::kEraseDisplay) {
+      EXPECT_EQ(steps[i].attributes, want[i].attributes) << i;
+    }
+    if (want[i].kind == Kind::kCursor) {
+      EXPECT_EQ(steps[i].row, want[i].row) << i;
+      EXPECT_EQ(steps[i].column, want[i].column) << i;
+    }
+  }
+}
+
+TEST(ConsoleSequences, StrayAndCutSequences) {
+  // A lone ESC is text; a sequence cut short at the end is dropped; unknown ones ignored.
+  auto steps = InterpretConsoleBytes("a\x1bz\x1b[5Xb\x1b[1;3", 0x07);
+  std::string text;
+  for (const ConsoleStep& step : steps) {
+    ASSERT_EQ(step.kind, ConsoleStep::Kind::kText);
+    text += step.text;
+  }
+  EXPECT_EQ(text, "a\x1bzb");
+}
+
+}  // namespace
+}  // namespace brelvik
