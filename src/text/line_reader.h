@@ -45,7 +45,6 @@ class LineReader {
   std::string_view ReadLine() {
     // Most lines end in CR LF inside the buffer and hold no other line byte.
     if (!InterruptRequested() && !pending_cr_ && !ended_) {
-#if defined(__SSE2__)
       if (end_ - pos_ >= 64) {
         Window window = Scan64(pos_, mark_);
         if (window.line_bytes != 0) {
@@ -58,7 +57,6 @@ class LineReader {
           }
         }
       }
-#endif
       if (pos_ < end_) {
         const char* mark = nullptr;
         const char* hit = FindLineByte(pos_, end_, mark_, mark);
