@@ -51,15 +51,15 @@ void ReadLines(benchmark::State& state) {
 }
 BENCHMARK(ReadLines)->Unit(benchmark::kMillisecond);
 
-// The reader's bulk path, which the scan takes for runs of plain CR LF lines.
-void ReadPlainLines(benchmark::State& state) {
+// The reader's runs of lines, which the scan takes.
+void ReadLineRuns(benchmark::State& state) {
   for (auto _ : state) {
     brelvik::LineReader reader(brelvik::MemoryViewSource(Log()), "log");
     std::size_t bytes = 0;
     while (true) {
-      std::string_view run = reader.ReadPlainLines();
+      brelvik::LineRun run = reader.ReadLineRun();
       if (!run.empty()) {
-        bytes += run.size();
+        bytes += run.bytes.size();
       } else if (reader.AtEnd()) {
         break;
       } else {
@@ -70,7 +70,7 @@ void ReadPlainLines(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
 }
-BENCHMARK(ReadPlainLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadLineRuns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,31 +1,79 @@
 #pragma once
-// The byte searches that the line reader and the scan spend nearly all of their time
-// in. Every kernel has a portable form and, where the compiler targets SSE2, a vector
-// form with the same results; the names in namespace brelvik are this build's choice.
+// The byte searches that the line reader (and through it the scan) spends nearly all of
+// its time in, as sets of kernels with the same results: portable C++ that works eight
+// bytes at a time in a 64-bit word, and where the processor has them SSE2 and AVX2
+// (x86-64) or NEON (aarch64). The set is chosen once, from what the processor has.
 //
-// GCC and Clang say they target SSE2 with __SSE2__; MSVC with _M_X64, or _M_IX86_FP 2
-// for 32-bit x86 under /arch:SSE2 and above. BRELVIK_PORTABLE_KERNELS (the CMake option
-// of the same name) builds the portable kernels on any host.
-#include "text/byte_search_portable.h"
-
-#if !defined(BRELVIK_PORTABLE_KERNELS) && \
-    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-#define BRELVIK_SSE2_KERNELS 1
-#include "text/byte_search_sse2.h"
-#endif
+// Vector sets are built where the compiler can target them: GCC and Clang say SSE2 with
+// __SSE2__, MSVC with _M_X64, or _M_IX86_FP 2 for 32-bit x86 under /arch:SSE2 and above;
+// AVX2 is compiled for x86-64 into functions of its own and run only where the processor
+// has it. BRELVIK_PORTABLE_KERNELS (the CMake option) builds the portable set alone.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 
 namespace brelvik {
 
-#if defined(BRELVIK_SSE2_KERNELS)
-namespace kernels = sse2;
-#else
-namespace kernels = portable;
-#endif
+inline constexpr char kCtrlZ = 0x1A;
 
-using kernels::CheckPlainBlocks;
-using kernels::FindLineByte;
-using kernels::FindPairBackwards;
-using kernels::ForEachByte;
-using kernels::Scan64;
+inline bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
+
+// The set bits of a mask. std::popcount is a library call where the build may not use
+// the POPCNT instruction (x86-64 before its v2 level): this is a few steps instead.
+inline int CountBits(std::uint64_t bits) {
+#if defined(__POPCNT__) || defined(__ARM_NEON) || !(defined(__x86_64__) || defined(__i386__))
+  return std::popcount(bits);
+#else
+  bits -= (bits >> 1) & 0x5555555555555555;
+  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<int>((bits * 0x0101010101010101) >> 56);
+#endif
+}
+
+// One fused pass over the bytes at `data`, 64 at a time (a window), for the line
+// reader's runs of lines. Bit i of a window's mask stands for byte 64 * window + i.
+//
+// The pass starts at the start of a line and goes window by window while a whole one is
+// left in `size`, deciding each window's line ends by the line-end rules: a CR ends a
+// line unless it comes straight after an LF of that line, a lone LF stays in its line.
+// It stops before the first window that the rules could not settle without reading
+// lines one by one: one holding a Ctrl-Z, or a NUL anywhere but in a run of NULs that
+// the line's own CR ends (after no LF of the line), or a window a line may pass the
+// line limit in.
+struct LineScan {
+  // What to search.
+  const char* data = nullptr;
+  std::size_t size = 0;
+  char mark = '\0';        // a byte noted wherever it stands (never a line byte)
+  char candidate = '\0';   // another, noted apart
+  // Where the results go: room for size / 64 windows in each.
+  std::uint64_t* line_ends = nullptr;     // per window: the CRs that end lines
+  std::uint64_t* marks = nullptr;         // per window: the mark bytes
+  std::uint64_t* candidates = nullptr;    // per window: the candidate bytes
+  std::uint32_t* lines_before = nullptr;  // per window: the line ends before it
+  std::uint32_t* marked = nullptr;        // the windows that hold a mark, ascending
+  std::size_t marked_count = 0;           // set by the pass
+};
+
+enum class KernelSet : unsigned char { kPortable, kSse2, kAvx2, kNeon };
+
+struct ByteKernels {
+  KernelSet set;
+  const char* name;
+  // The windows the pass settled (see LineScan).
+  std::size_t (*scan_lines)(LineScan& scan);
+  // The first CR, LF, NUL or Ctrl-Z in [p, end), or end; notes the first `mark` byte
+  // before it in `first_mark` unless that is set already.
+  const char* (*find_line_byte)(const char* p, const char* end, char mark, const char*& first_mark);
+};
+
+// The fastest set that this processor runs, chosen at the first call.
+const ByteKernels& BestKernels();
+
+// Every set that this build holds and this processor runs, the portable one first: for
+// tests and benchmarks, which hand one to a LineReader.
+std::span<const ByteKernels* const> RunnableKernels();
 
 }  // namespace brelvik

@@ -1,6 +1,7 @@
 #include "text/line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -16,6 +17,9 @@ namespace {
 // Room for the longest line plus a large read behind it.
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kBufferSize = kReadSize + kLineLimit + 1;
+// A run's pass looks at no more windows of 64 bytes than the buffer holds; one more
+// line-end mask may be read (LineRun).
+constexpr std::size_t kRunWindows = kBufferSize / 64 + 1;
 
 class Memory : public ByteSource {
  public:
@@ -46,8 +50,13 @@ std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes) {
   return std::make_unique<Memory>(bytes);
 }
 
-LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string description)
-    : source_(std::move(source)), description_(std::move(description)), buffer_(new char[kBufferSize]) {
+LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string description,
+                       const ByteKernels& kernels)
+    : source_(std::move(source)),
+      description_(std::move(description)),
+      kernels_(&kernels),
+      // Zeroed once: a run's reader may read a little past the bytes read (LineRun).
+      buffer_(std::make_unique<char[]>(kBufferSize + kRunSlack)) {
   pos_ = end_ = buffer_.get();
 }
 
@@ -85,28 +94,69 @@ bool LineReader::Compact() {
   return got > 0;
 }
 
-std::string_view LineReader::ReadPlainLines() {
-  if (InterruptRequested() || pending_cr_ || ended_) return {};
+LineRun LineReader::ReadLineRun() {
+  if (InterruptRequested() || ended_) return {};
+  if (pending_cr_) {
+    if (pos_ == end_ && !Compact()) return {};
+    if (*pos_ == '\n') ++pos_;
+    pending_cr_ = false;
+  }
+  if (!run_ends_) {
+    run_ends_ = std::make_unique<std::uint64_t[]>(kRunWindows);
+    run_marks_ = std::make_unique<std::uint64_t[]>(kRunWindows);
+    run_candidates_ = std::make_unique<std::uint64_t[]>(kRunWindows);
+    run_lines_ = std::make_unique<std::uint32_t[]>(kRunWindows);
+    run_marked_ = std::make_unique<std::uint32_t[]>(kRunWindows);
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
-    char* const start = pos_;
-    char* good = pos_;  // the end of the last plain line found
-    std::size_t lines = 0;
-    // Every LF before the checked blocks' end ends a plain line; a CR on their last byte
-    // is left for the next run.
-    const PlainBlocks blocks = CheckPlainBlocks(pos_, end_);
-    char* checked = pos_ + (blocks.end - pos_);
-    while (checked > start && checked[-1] != '\n') --checked;
-    if (checked > start) {
-      good = checked;
-      lines = static_cast<std::size_t>(blocks.crs) - (blocks.carry ? 1 : 0);
+    const std::size_t size = static_cast<std::size_t>(end_ - pos_);
+    LineScan scan;
+    scan.data = pos_;
+    scan.size = size;
+    scan.mark = mark_;
+    scan.candidate = candidate_;
+    scan.line_ends = run_ends_.get();
+    scan.marks = run_marks_.get();
+    scan.candidates = run_candidates_.get();
+    scan.lines_before = run_lines_.get();
+    scan.marked = run_marked_.get();
+    const std::size_t windows = kernels_->scan_lines(scan);
+    std::size_t w = windows;
+    while (w > 0 && run_ends_[w - 1] == 0) --w;
+    if (w > 0) {
+      // The run ends with the last line end the pass found, and the LF after its CR:
+      // what the pass found after that is left out.
+      const std::size_t last = w * 64 - 1 - static_cast<std::size_t>(std::countl_zero(run_ends_[w - 1]));
+      const std::uint64_t in_run = ~std::uint64_t{0} >> (63 - last % 64);
+      run_marks_[w - 1] &= in_run;
+      run_candidates_[w - 1] &= in_run;
+      std::size_t marked = scan.marked_count;
+      while (marked > 0 && (run_marked_[marked - 1] >= w || run_marks_[run_marked_[marked - 1]] == 0)) {
+        --marked;
+      }
+      std::size_t run_end = last + 1;
+      if (run_end == size) {
+        pending_cr_ = true;
+      } else if (pos_[run_end] == '\n') {
+        ++run_end;
+      }
+      LineRun run;
+      run.bytes = {pos_, run_end};
+      run.first_line = line_number_ + 1;
+      run.line_ends = run_ends_.get();
+      run.marks = run_marks_.get();
+      run.candidates = run_candidates_.get();
+      run.lines_before = run_lines_.get();
+      run.marked = {run_marked_.get(), marked};
+      run.windows = w;
+      pos_ += run_end;
+      line_number_ += run_lines_[w - 1] + static_cast<std::size_t>(std::popcount(run_ends_[w - 1]));
+      return run;
     }
-    if (good != start || blocks.stopped || end_ - blocks.end >= 16) {
-      pos_ = good;
-      line_number_ += lines;
-      return {start, static_cast<std::size_t>(good - start)};
-    }
-    // Not one whole line left in the buffer: move the rest to its start and read on.
-    if (!Compact()) return {};
+    // A window the pass could not settle comes before any line end: ReadLine takes the
+    // line. Otherwise not one whole line is left: move the rest to the buffer's start
+    // and read on.
+    if (windows < size / 64 || !Compact()) return {};
   }
   return {};
 }
@@ -146,7 +196,8 @@ std::string_view LineReader::ReadLineSlow() {
   bool after_lf = false;
   for (;;) {
     if (pos_ == end_ && !Refill(start, out)) break;
-    char* hit = pos_ + (FindLineByte(pos_, end_) - pos_);
+    const char* no_mark = nullptr;
+    char* hit = pos_ + (kernels_->find_line_byte(pos_, end_, '\0', no_mark) - pos_);
     std::size_t run = static_cast<std::size_t>(hit - pos_);
     if (run > 0) {
       if (out != pos_) std::memmove(out, pos_, run);

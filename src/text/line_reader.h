@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,89 @@ std::unique_ptr<ByteSource> MemorySource(std::string bytes, std::size_t chunk = 
 // The same over bytes the caller keeps alive (benchmarks: no copy per run).
 std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes);
 
+// Whole lines as they stand in the reader's buffer, each with its line end (a CR, or CR
+// LF), that a run hands out at once (LineReader::ReadLineRun); valid until the next read.
+// A line of a run holds no Ctrl-Z, and NUL bytes only just before its CR: its text is
+// its bytes before the CR without those. Where its watched bytes stand comes with it,
+// per 64 bytes from its start (a window): bit i of a window's mask is byte 64 * w + i.
+// Up to kRunSlack bytes after the run, and the line-end mask of the window after its
+// last, may be read: they are there, though they mean nothing.
+inline constexpr std::size_t kRunSlack = 16;
+
+struct LineRun {
+  std::string_view bytes;
+  std::size_t first_line = 0;                 // the number of its first line
+  const std::uint64_t* line_ends = nullptr;   // the CRs that end lines
+  const std::uint64_t* marks = nullptr;       // the watched byte
+  const std::uint64_t* candidates = nullptr;  // the watched candidate byte
+  const std::uint32_t* lines_before = nullptr;  // the lines ended before each window
+  std::span<const std::uint32_t> marked;      // the windows with a watched byte
+  std::size_t windows = 0;
+
+  bool empty() const { return bytes.empty(); }
+
+  // The line (from 0, in the run) that the byte at `offset` belongs to.
+  std::size_t LineOf(std::size_t offset) const {
+    const std::uint64_t before = (std::uint64_t{1} << (offset % 64)) - 1;
+    return lines_before[offset / 64] +
+           static_cast<std::size_t>(CountBits(line_ends[offset / 64] & before));
+  }
+
+  // The offset of the CR that ends the line of the byte at `offset`. Most lines end in
+  // the same window or the next: no branch decides which.
+  std::size_t LineEndFrom(std::size_t offset) const {
+    std::size_t w = offset / 64;
+    const std::uint64_t here = line_ends[w] & (~std::uint64_t{0} << (offset % 64));
+    const std::uint64_t next = line_ends[w + 1];
+    if ((here | next) != 0) {
+      const std::size_t at_here = w * 64 + static_cast<std::size_t>(std::countr_zero(here));
+      const std::size_t at_next = (w + 1) * 64 + static_cast<std::size_t>(std::countr_zero(next));
+      return here != 0 ? at_here : at_next;
+    }
+    std::uint64_t ends = 0;
+    for (w += 2; ends == 0; ++w) ends = line_ends[w];
+    return (w - 1) * 64 + static_cast<std::size_t>(std::countr_zero(ends));
+  }
+
+  // Calls found(offset) for every watched byte, in order.
+  template <typename Found>
+  void ForEachMark(Found&& found) const {
+    for (const std::uint32_t w : marked) {
+      for (std::uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+        found(std::size_t{w} * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+      }
+    }
+  }
+
+  // Calls found(offset) for the candidate bytes from the first on, until it returns true.
+  template <typename Found>
+  void FindCandidate(Found&& found) const {
+    for (std::size_t w = 0; w < windows; ++w) {
+      for (std::uint64_t bits = candidates[w]; bits != 0; bits &= bits - 1) {
+        if (found(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)))) return;
+      }
+    }
+  }
+
+  // The same from the last backwards.
+  template <typename Found>
+  void FindCandidateBackwards(Found&& found) const {
+    for (std::size_t w = windows; w-- > 0;) {
+      for (std::uint64_t bits = candidates[w]; bits != 0;) {
+        const int top = 63 - std::countl_zero(bits);
+        if (found(w * 64 + static_cast<std::size_t>(top))) return;
+        bits &= ~(std::uint64_t{1} << top);
+      }
+    }
+  }
+};
+
 class LineReader {
  public:
-  // `description` names the file in messages: its role and its name.
-  LineReader(std::unique_ptr<ByteSource> source, std::string description);
+  // `description` names the file in messages: its role and its name. Tests and
+  // benchmarks may hand the kernels to use (RunnableKernels).
+  LineReader(std::unique_ptr<ByteSource> source, std::string description,
+             const ByteKernels& kernels = BestKernels());
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
   ~LineReader();
@@ -43,43 +123,31 @@ class LineReader {
   // The next line; valid until the next call. Throws Failure on a read past the end
   // or a line longer than the line limit.
   std::string_view ReadLine() {
-    // Most lines end in CR LF inside the buffer and hold no other line byte.
-    if (!InterruptRequested() && !pending_cr_ && !ended_) {
-      if (end_ - pos_ >= 64) {
-        Window window = Scan64(pos_, mark_);
-        if (window.line_bytes != 0) {
-          int at = std::countr_zero(window.line_bytes);
-          if (pos_[at] == '\r') {
-            std::uint64_t before = window.marks & ((std::uint64_t{1} << at) - 1);
-            mark_offset_ = before ? static_cast<std::size_t>(std::countr_zero(before))
-                                  : std::string_view::npos;
-            return TakeLine(static_cast<std::size_t>(at));
-          }
-        }
-      }
-      if (pos_ < end_) {
-        const char* mark = nullptr;
-        const char* hit = FindLineByte(pos_, end_, mark_, mark);
-        if (hit < end_ && *hit == '\r' && static_cast<std::size_t>(hit - pos_) <= kLineLimit) {
-          mark_offset_ = mark ? static_cast<std::size_t>(mark - pos_) : std::string_view::npos;
-          return TakeLine(static_cast<std::size_t>(hit - pos_));
-        }
+    // Most lines end in a CR inside the buffer and hold no other line byte.
+    if (!InterruptRequested() && !pending_cr_ && !ended_ && pos_ < end_) {
+      const char* mark = nullptr;
+      const char* hit = kernels_->find_line_byte(pos_, end_, mark_, mark);
+      if (hit < end_ && *hit == '\r' && static_cast<std::size_t>(hit - pos_) <= kLineLimit) {
+        mark_offset_ = mark ? static_cast<std::size_t>(mark - pos_) : std::string_view::npos;
+        return TakeLine(static_cast<std::size_t>(hit - pos_));
       }
     }
     return ReadLineSlow();
   }
 
-  // Whole lines at the read position, as many as the buffer holds, that each end in
-  // CR LF and hold no other byte the line-end rules treat specially: each is exactly
-  // the bytes before its CR. Empty when the next line is not such a line (or Ctrl-C
-  // has come): ReadLine then takes it by the full rules.
-  std::string_view ReadPlainLines();
+  // As many whole lines at the read position as one pass over the buffer settles (see
+  // LineRun), read as ReadLine would read them. Empty when the next line is one the
+  // pass leaves to ReadLine (or Ctrl-C has come, or the file has ended).
+  LineRun ReadLineRun();
 
   void Close();
 
-  // Notes where `byte` first stands in each line read from now on (MarkOffset), at no
-  // extra pass over the line. A line byte cannot be watched.
+  // Notes where `byte` first stands in each line read from now on (MarkOffset), and
+  // where it stands in each run (LineRun::marks), at no extra pass over the bytes. A
+  // line byte cannot be watched.
   void WatchFor(char byte) { mark_ = byte; }
+  // Notes where `byte` stands in each run (LineRun::candidates).
+  void WatchForCandidate(char byte) { candidate_ = byte; }
   // Offset of the watched byte in the last line read, or npos.
   std::size_t MarkOffset() const { return mark_offset_; }
 
@@ -108,6 +176,7 @@ class LineReader {
 
   std::unique_ptr<ByteSource> source_;
   std::string description_;
+  const ByteKernels* kernels_;
   std::unique_ptr<char[]> buffer_;
   char* pos_ = nullptr;
   char* end_ = nullptr;
@@ -116,6 +185,13 @@ class LineReader {
   std::size_t line_number_ = 0;
   char mark_ = '\0';  // NUL never stays in a line, so nothing is watched
   std::size_t mark_offset_ = std::string_view::npos;
+  char candidate_ = '\0';
+  // What a run's pass finds, made at the first run.
+  std::unique_ptr<std::uint64_t[]> run_ends_;
+  std::unique_ptr<std::uint64_t[]> run_marks_;
+  std::unique_ptr<std::uint64_t[]> run_candidates_;
+  std::unique_ptr<std::uint32_t[]> run_lines_;
+  std::unique_ptr<std::uint32_t[]> run_marked_;
 };
 
 }  // namespace brelvik

@@ -1,28 +1,131 @@
-// Every vector kernel against its portable form on bytes full of what the kernels look
-// for, at every alignment and length; the portable forms against the rules they keep.
+// Every kernel set this processor runs against a plain model of what it must find: the
+// line-end rules a byte at a time, and the windows where a pass must stop.
 #include "text/byte_search.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "text/text.h"
 
 namespace brelvik {
 namespace {
 
-#if defined(BRELVIK_SSE2_KERNELS)
+struct Pass {
+  std::size_t windows = 0;
+  std::vector<std::uint64_t> line_ends;
+  std::vector<std::uint64_t> marks;
+  std::vector<std::uint64_t> candidates;
+  std::vector<std::uint32_t> lines_before;
+  std::vector<std::uint32_t> marked;
+  bool operator==(const Pass&) const = default;
+};
 
-// Bytes drawn mostly from those the kernels look for.
+constexpr char kMark = '#';
+constexpr char kCandidate = 'b';
+
+// The pass by the rules, a byte at a time.
+Pass ModelPass(const std::string& bytes, std::size_t size) {
+  const std::size_t whole = size / 64;
+  // Where lines end, and the first window each byte stops the pass at.
+  std::vector<bool> ends(size, false);
+  std::vector<std::size_t> stop_at;  // windows that cannot be settled
+  bool own_lf = false;     // the last byte of the line that counts was an LF of the line
+  bool just_ended = false;  // the last byte was a CR that ended a line
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = bytes[i];
+    if (c == '\r' && !own_lf) {
+      ends[i] = true;
+      just_ended = true;
+      continue;
+    }
+    if (c == '\n') {
+      own_lf = !just_ended;
+    } else if (c == '\0') {
+      // Taken only in a run of NULs that a line-ending CR closes, after no LF of the line.
+      if (own_lf) stop_at.push_back(i / 64);
+      if (i + 1 < size && bytes[i + 1] != '\0' && bytes[i + 1] != '\r') stop_at.push_back((i + 1) / 64);
+    } else if (c == kCtrlZ) {
+      stop_at.push_back(i / 64);
+    } else {
+      own_lf = false;
+    }
+    just_ended = false;
+  }
+  Pass pass;
+  std::size_t line_start = 0;
+  std::uint32_t lines = 0;
+  for (std::size_t w = 0; w < whole; ++w) {
+    bool stop = w * 64 + 64 - line_start > kLineLimit;
+    for (std::size_t s : stop_at) stop = stop || s == w;
+    if (stop) break;
+    std::uint64_t line_ends = 0;
+    std::uint64_t marks = 0;
+    std::uint64_t candidates = 0;
+    pass.lines_before.push_back(lines);
+    for (std::size_t i = 0; i < 64; ++i) {
+      const std::size_t at = w * 64 + i;
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if (ends[at]) {
+        line_ends |= bit;
+        line_start = at + 1;
+        ++lines;
+      }
+      if (bytes[at] == kMark) marks |= bit;
+      if (bytes[at] == kCandidate) candidates |= bit;
+    }
+    pass.line_ends.push_back(line_ends);
+    pass.marks.push_back(marks);
+    pass.candidates.push_back(candidates);
+    if (marks != 0) pass.marked.push_back(static_cast<std::uint32_t>(w));
+    ++pass.windows;
+  }
+  return pass;
+}
+
+Pass KernelPass(const ByteKernels& kernels, const std::string& bytes, std::size_t size) {
+  const std::size_t whole = size / 64;
+  std::vector<std::uint64_t> line_ends(whole), marks(whole), candidates(whole);
+  std::vector<std::uint32_t> lines_before(whole), marked(whole);
+  LineScan scan;
+  scan.data = bytes.data();
+  scan.size = size;
+  scan.mark = kMark;
+  scan.candidate = kCandidate;
+  scan.line_ends = line_ends.data();
+  scan.marks = marks.data();
+  scan.candidates = candidates.data();
+  scan.lines_before = lines_before.data();
+  scan.marked = marked.data();
+  Pass pass;
+  pass.windows = kernels.scan_lines(scan);
+  auto first = [&pass](const auto& all) {
+    return std::vector(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(pass.windows));
+  };
+  pass.line_ends = first(line_ends);
+  pass.marks = first(marks);
+  pass.candidates = first(candidates);
+  pass.lines_before = first(lines_before);
+  pass.marked.assign(marked.begin(), marked.begin() + static_cast<std::ptrdiff_t>(scan.marked_count));
+  return pass;
+}
+
+// Bytes drawn from those the kernels look for, in short stretches of plain lines or
+// one at a time.
 std::string RandomBytes(std::mt19937& random, std::size_t size, int plainness) {
   static const char kBytes[] = {'\r', '\n', '\0', kCtrlZ, '\t', '#', 'b', 'n', 'x', ' ', '\xb3', '\x1b'};
-  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kBytes) - 1);
+  static const char* const kStretches[] = {"abc#def\r\n", "xbps on 99\r\n", "lone\r", "nul\0\r\n",
+                                           "lf\n\rcr\r\n", "\r\n\r\n", "a\n\r\n\rb\r"};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
+  std::uniform_int_distribution<std::size_t> stretch(0, std::size(kStretches) - 1);
   std::uniform_int_distribution<int> percent(0, 99);
   std::string bytes;
   while (bytes.size() < size) {
     if (percent(random) < plainness) {
-      bytes += percent(random) < 50 ? "abc#def\r\n" : "xbps on 99\r\n";
+      const char* s = kStretches[stretch(random)];
+      bytes.append(s, s == kStretches[3] ? 6 : std::char_traits<char>::length(s));
     } else {
       bytes += kBytes[pick(random)];
     }
@@ -31,110 +134,75 @@ std::string RandomBytes(std::mt19937& random, std::size_t size, int plainness) {
   return bytes;
 }
 
-struct Found {
-  std::vector<std::size_t> at;
-  bool operator==(const Found&) const = default;
-};
-
-TEST(ByteSearch, Sse2KernelsGiveThePortableResults) {
+TEST(ByteSearch, EveryKernelSetFindsWhatTheRulesSay) {
   std::mt19937 random(4711);
-  for (int round = 0; round < 3000; ++round) {
-    const std::size_t size = static_cast<std::size_t>(round % 200);
-    std::string bytes = RandomBytes(random, size + 64, round % 100);
-    const char* p = bytes.data();
-    const char* end = p + size;
-    const char mark = round % 3 == 0 ? '#' : 'b';
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t size = static_cast<std::size_t>(round % 700);
+    // Bytes after the data as the reader's buffer has them: there, but not searched.
+    std::string bytes = RandomBytes(random, size + 64, 60 + round % 41);
+    const Pass model = ModelPass(bytes, size);
+    for (const ByteKernels* kernels : RunnableKernels()) {
+      ASSERT_EQ(KernelPass(*kernels, bytes, size), model) << kernels->name << ", round " << round;
 
-    EXPECT_EQ(sse2::FindLineByte(p, end), portable::FindLineByte(p, end)) << round;
-    const char* sse2_mark = nullptr;
-    const char* portable_mark = nullptr;
-    EXPECT_EQ(sse2::FindLineByte(p, end, mark, sse2_mark),
-              portable::FindLineByte(p, end, mark, portable_mark)) << round;
-    EXPECT_EQ(sse2_mark, portable_mark) << round;
-
-    Window a = sse2::Scan64(p, mark);
-    Window b = portable::Scan64(p, mark);
-    EXPECT_EQ(a.line_bytes, b.line_bytes) << round;
-    EXPECT_EQ(a.marks, b.marks) << round;
-
-    PlainBlocks x = sse2::CheckPlainBlocks(p, end);
-    PlainBlocks y = portable::CheckPlainBlocks(p, end);
-    EXPECT_EQ(x.end, y.end) << round;
-    EXPECT_EQ(x.crs, y.crs) << round;
-    EXPECT_EQ(x.carry, y.carry) << round;
-    EXPECT_EQ(x.stopped, y.stopped) << round;
-
-    Found sse2_hashes, portable_hashes;
-    sse2::ForEachByte(p, size, mark, [&](std::size_t i) { sse2_hashes.at.push_back(i); });
-    portable::ForEachByte(p, size, mark, [&](std::size_t i) { portable_hashes.at.push_back(i); });
-    EXPECT_EQ(sse2_hashes, portable_hashes) << round;
-
-    // Every pair, then only the first from the end that the caller takes.
-    for (std::size_t wanted : {std::size_t{0}, std::size_t{2}}) {
-      Found sse2_pairs, portable_pairs;
-      sse2::FindPairBackwards(p, size, 'b', 'n', 5, [&](std::size_t i) {
-        sse2_pairs.at.push_back(i);
-        return wanted != 0 && sse2_pairs.at.size() == wanted;
-      });
-      portable::FindPairBackwards(p, size, 'b', 'n', 5, [&](std::size_t i) {
-        portable_pairs.at.push_back(i);
-        return wanted != 0 && portable_pairs.at.size() == wanted;
-      });
-      EXPECT_EQ(sse2_pairs, portable_pairs) << round;
+      const char* p = bytes.data() + round % 3;
+      const char* end = bytes.data() + size;
+      if (p > end) continue;
+      const char* model_mark = nullptr;
+      const char* model_hit = end;
+      for (const char* q = p; q < end; ++q) {
+        if (IsLineByte(*q)) {
+          model_hit = q;
+          break;
+        }
+        if (*q == kMark && model_mark == nullptr) model_mark = q;
+      }
+      const char* mark = nullptr;
+      ASSERT_EQ(kernels->find_line_byte(p, end, kMark, mark), model_hit) << kernels->name << ", round " << round;
+      ASSERT_EQ(mark, model_mark) << kernels->name << ", round " << round;
     }
   }
 }
 
-TEST(ByteSearch, Sse2PlainBlocksOverLongRuns) {
-  // Past 255 blocks the SSE2 form adds up its CR counts in steps.
-  std::string lines;
-  while (lines.size() < 20'000) lines += "Connected at 2400 bps on 09-28-92\r\n";
-  PlainBlocks x = sse2::CheckPlainBlocks(lines.data(), lines.data() + lines.size());
-  PlainBlocks y = portable::CheckPlainBlocks(lines.data(), lines.data() + lines.size());
-  EXPECT_EQ(x.crs, y.crs);
-  EXPECT_EQ(x.end, y.end);
-  EXPECT_FALSE(x.stopped);
-}
-
-#endif
-
-TEST(ByteSearch, PlainBlocksStopAtWhatIsNotPlain) {
+TEST(ByteSearch, APassStopsWhereTheRulesNeedLinesOneByOne) {
   struct Row {
     const char* what;
     std::string bytes;
-    std::size_t end;  // where the plain blocks end
-    std::uint64_t crs;
-    bool carry;
-    bool stopped;
+    std::size_t windows;
   } rows[] = {
-      {"two plain blocks", std::string(14, 'a') + "\r\n" + std::string(14, 'b') + "\r\n", 32, 2,
-       false, false},
-      {"a CR on a block's last byte", std::string(15, 'a') + "\r\n" + std::string(14, 'b'), 16, 1,
-       true, false},
-      {"a lone LF", std::string(14, 'a') + "\r\n" + "b\nc" + std::string(13, 'd'), 16, 1, false,
-       true},
-      {"a lone CR", std::string(14, 'a') + "\r\n" + "b\rc" + std::string(13, 'd'), 16, 1, false,
-       true},
-      {"a NUL", std::string(14, 'a') + "\r\n" + std::string("b\0c", 3) + std::string(13, 'd'), 16,
-       1, false, true},
-      {"a Ctrl-Z", std::string(14, 'a') + "\r\n" + "b\x1a" + std::string(14, 'd'), 16, 1, false,
-       true},
-      {"less than a block", "ab\r\n", 0, 0, false, false},
+      {"plain lines", std::string(62, 'a') + "\r\n" + std::string(62, 'b') + "\r\n", 2},
+      {"lone CR and LF CR inside lines", std::string(60, 'a') + "\n\rb\r" + std::string(62, 'b') + "\r\n", 2},
+      {"a Ctrl-Z", std::string(62, 'a') + "\r\n" + "b\x1a" + std::string(60, 'b') + "\r\n", 1},
+      {"NULs before a line's CR", std::string(60, 'a') + std::string(2, '\0') + "\r\n" + std::string(62, 'b') + "\r\n", 2},
+      {"a NUL inside a line", std::string(62, 'a') + "\r\n" + std::string("b\0c", 3) + std::string(59, 'b') + "\r\n", 1},
+      {"a NUL after an LF of the line", std::string(62, 'a') + "\r\n" + std::string("b\n\0\r", 4) + std::string(58, 'b') + "\r\n", 1},
+      {"a NUL after a line's LF", std::string(62, 'a') + "\r\n" + std::string("\0\r", 2) + std::string(60, 'b') + "\r\n", 2},
+      {"a NUL ending a window, then a letter", std::string(61, 'a') + "\r\n" + std::string(1, '\0') + std::string(62, 'b') + "\r\n", 1},
+      {"a NUL ending a window, then its CR", std::string(61, 'a') + "\r\n" + std::string(1, '\0') + "\r" + std::string(61, 'b') + "\r\n", 2},
+      {"less than a window", "ab\r\n", 0},
   };
   for (const Row& row : rows) {
-    const char* p = row.bytes.data();
-    PlainBlocks blocks = CheckPlainBlocks(p, p + row.bytes.size());
-    EXPECT_EQ(blocks.end - p, static_cast<std::ptrdiff_t>(row.end)) << row.what;
-    EXPECT_EQ(blocks.crs, row.crs) << row.what;
-    EXPECT_EQ(blocks.carry, row.carry) << row.what;
-    EXPECT_EQ(blocks.stopped, row.stopped) << row.what;
+    std::string bytes = row.bytes + std::string(64, 'z');
+    EXPECT_EQ(ModelPass(bytes, row.bytes.size()).windows, row.windows) << row.what << ", model";
+    for (const ByteKernels* kernels : RunnableKernels()) {
+      EXPECT_EQ(KernelPass(*kernels, bytes, row.bytes.size()).windows, row.windows)
+          << row.what << ", " << kernels->name;
+    }
   }
 
-  // A line that may be longer than the limit is left to the line-at-a-time reading.
-  std::string gap = std::string(14, 'a') + "\r\n" + std::string(kLineLimit, 'x') + "\r\n";
-  PlainBlocks blocks = CheckPlainBlocks(gap.data(), gap.data() + gap.size());
-  EXPECT_TRUE(blocks.stopped);
-  EXPECT_EQ(blocks.crs, 1u);
+  // A line that may pass the limit is left to the line-at-a-time reading.
+  std::string gap = std::string(62, 'a') + "\r\n" + std::string(kLineLimit, 'x') + "\r\n";
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    Pass pass = KernelPass(*kernels, gap, gap.size());
+    EXPECT_EQ(pass.windows, (kLineLimit + 64) / 64) << kernels->name;
+    EXPECT_EQ(pass.line_ends[0], std::uint64_t{1} << 62) << kernels->name;
+  }
+}
+
+TEST(ByteSearch, EveryProcessorRunsThePortableSetAndTheBestIsTheLast) {
+  auto sets = RunnableKernels();
+  ASSERT_FALSE(sets.empty());
+  EXPECT_EQ(sets.front()->set, KernelSet::kPortable);
+  EXPECT_EQ(&BestKernels(), sets.back());
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 namespace brelvik {
 namespace {
 
-std::vector<std::string> ReadAll(const std::string& bytes, std::size_t chunk = SIZE_MAX) {
-  LineReader reader(MemorySource(bytes, chunk), "test file");
+std::vector<std::string> ReadAll(const std::string& bytes, std::size_t chunk = SIZE_MAX,
+                                 const ByteKernels& kernels = BestKernels()) {
+  LineReader reader(MemorySource(bytes, chunk), "test file", kernels);
   std::vector<std::string> lines;
   while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
   return lines;
@@ -47,25 +48,34 @@ TEST(LineReader, LineEndRules) {
       {"CR at the very end", "abc\r", {"abc"}},
   };
   for (const LineCase& c : cases) {
-    for (std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{3}}) {
-      EXPECT_EQ(ReadAll(c.bytes, chunk), c.lines) << c.what << ", reads of " << chunk;
+    for (const ByteKernels* kernels : RunnableKernels()) {
+      for (std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{3}}) {
+        EXPECT_EQ(ReadAll(c.bytes, chunk, *kernels), c.lines)
+            << c.what << ", " << kernels->name << ", reads of " << chunk;
+      }
     }
   }
 }
 
-// Whole runs of plain lines where the reader offers them, ReadLine for the rest.
-std::vector<std::string> ReadMixed(const std::string& bytes, std::size_t chunk) {
-  LineReader reader(MemorySource(bytes, chunk), "test file");
+// Runs of lines where the reader offers them, ReadLine for the rest; a run's lines are
+// split by its line ends, and lose the NULs before their CR.
+std::vector<std::string> ReadMixed(const std::string& bytes, std::size_t chunk,
+                                   const ByteKernels& kernels) {
+  LineReader reader(MemorySource(bytes, chunk), "test file", kernels);
   std::vector<std::string> lines;
   while (true) {
-    std::string_view run = reader.ReadPlainLines();
+    LineRun run = reader.ReadLineRun();
     if (!run.empty()) {
-      EXPECT_EQ(run.substr(run.size() - 2), "\r\n");
-      std::size_t at = 0;
-      while (at < run.size()) {
-        std::size_t cr = run.find("\r\n", at);
-        lines.emplace_back(run.substr(at, cr - at));
-        at = cr + 2;
+      EXPECT_EQ(run.first_line, lines.size() + 1);
+      for (std::size_t at = 0; at < run.bytes.size();) {
+        const std::size_t end = run.LineEndFrom(at);
+        EXPECT_EQ(run.LineOf(at), run.LineOf(end));
+        std::string line(run.bytes.substr(at, end - at));
+        while (!line.empty() && line.back() == '\0') line.pop_back();
+        EXPECT_EQ(line.find_first_of(std::string("\0\x1a", 2)), std::string::npos);
+        lines.push_back(line);
+        at = end + 1;
+        if (at < run.bytes.size() && run.bytes[at] == '\n') ++at;
       }
       continue;
     }
@@ -76,22 +86,26 @@ std::vector<std::string> ReadMixed(const std::string& bytes, std::size_t chunk) 
   return lines;
 }
 
-TEST(LineReader, RunsOfPlainLinesReadLikeSingleLines) {
+TEST(LineReader, RunsOfLinesReadLikeSingleLines) {
   std::string mixed;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 600; ++i) {
     mixed += std::string(static_cast<std::size_t>(i % 37), 'a' + i % 26);
-    const char* ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r"};
-    mixed += i % 11 == 6 ? std::string("\0\r\n", 3) : std::string(ends[i % 6]);
+    const char* ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r", "\n\r\n"};
+    mixed += i % 11 == 6 ? std::string("\0\r\n", 3) : std::string(ends[i % 7]);
     if (i % 50 == 49) mixed += "\t";
+    if (i % 97 == 13) mixed += std::string("x\0y\r\n", 5);
+    if (i % 89 == 3) mixed += "\r\n\r\n\n\r\r";
   }
   std::vector<std::string> expected = ReadAll(mixed);
-  for (std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}}) {
-    EXPECT_EQ(ReadMixed(mixed, chunk), expected) << "reads of " << chunk;
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    for (std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}}) {
+      EXPECT_EQ(ReadMixed(mixed, chunk, *kernels), expected) << kernels->name << ", reads of " << chunk;
+    }
+    std::string near_limit = "a\r\n" + std::string(kLineLimit, 'x') + "\r\nb\r\n";
+    EXPECT_EQ(ReadMixed(near_limit, SIZE_MAX, *kernels), ReadAll(near_limit)) << kernels->name;
+    std::string ctrl_z = std::string(100, 'a') + "\r\nb\r\n\x1a" "c\r\n";
+    EXPECT_EQ(ReadMixed(ctrl_z, SIZE_MAX, *kernels), (Lines{std::string(100, 'a'), "b"})) << kernels->name;
   }
-  std::string near_limit = "a\r\n" + std::string(kLineLimit, 'x') + "\r\nb\r\n";
-  EXPECT_EQ(ReadMixed(near_limit, SIZE_MAX), ReadAll(near_limit));
-  std::string ctrl_z = "a\r\nb\r\n\x1a" "c\r\n";
-  EXPECT_EQ(ReadMixed(ctrl_z, SIZE_MAX), (Lines{"a", "b"}));
 }
 
 TEST(LineReader, AtEndLooksAheadWithoutConsuming) {

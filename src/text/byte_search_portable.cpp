@@ -1,0 +1,117 @@
+// The portable kernels: eight bytes at a time in a 64-bit word, the same on every host
+// whatever its byte order (each word is put together from its bytes, first byte lowest).
+#include <bit>
+#include <cstdint>
+
+#include "text/byte_search_window.h"
+
+namespace brelvik::kernels {
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHigh = 0x8080808080808080;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+
+std::uint64_t Word(const char* p) {
+  std::uint64_t word = 0;
+  for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(p[i]);
+  return word;
+}
+
+// 0x80 in each byte of `word` that is below n (1 to 0x80), 0 in the others. Exact: no
+// carry crosses a byte.
+std::uint64_t BytesBelow(std::uint64_t word, unsigned n) {
+  return ~(((word & kLow7) + (0x80 - n) * kOnes) | word) & kHigh;
+}
+
+// 0x80 in each byte of `word` equal to the byte that `pattern` repeats.
+std::uint64_t BytesEqual(std::uint64_t word, std::uint64_t pattern) {
+  const std::uint64_t x = word ^ pattern;
+  return ~(((x & kLow7) + kLow7) | x) & kHigh;
+}
+
+// The high bits of the eight bytes as eight bits, byte i in bit i.
+std::uint64_t Gather(std::uint64_t high) { return ((high >> 7) * 0x0102040810204080) >> 56; }
+
+std::uint64_t Repeated(char c) { return kOnes * static_cast<unsigned char>(c); }
+
+WindowMasks Masks(const char* p, std::uint64_t mark, std::uint64_t candidate) {
+  // Bytes up to 0x1A, and mark and candidate bytes, are rare in text: a word test finds
+  // them, a byte test sorts them.
+  std::uint64_t low = 0;
+  std::uint64_t wanted = 0;
+  for (int j = 0; j < 8; ++j) {
+    const std::uint64_t word = Word(p + 8 * j);
+    low |= Gather(BytesBelow(word, kCtrlZ + 1)) << (8 * j);
+    wanted |= Gather(BytesEqual(word, mark) | BytesEqual(word, candidate)) << (8 * j);
+  }
+  WindowMasks m{0, 0, 0, 0, false};
+  const char mark_byte = static_cast<char>(mark & 0xFF);
+  const char candidate_byte = static_cast<char>(candidate & 0xFF);
+  for (; low != 0; low &= low - 1) {
+    const int i = std::countr_zero(low);
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const char c = p[i];
+    m.cr |= c == '\r' ? bit : 0;
+    m.lf |= c == '\n' ? bit : 0;
+    m.special = m.special || c == '\0' || c == kCtrlZ;
+  }
+  for (; wanted != 0; wanted &= wanted - 1) {
+    const int i = std::countr_zero(wanted);
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    m.mark |= p[i] == mark_byte ? bit : 0;
+    m.candidate |= p[i] == candidate_byte ? bit : 0;
+  }
+  return m;
+}
+
+struct FindSpecial {
+  Special operator()(const char* p) const {
+    Special found{0, 0};
+    for (int j = 0; j < 8; ++j) {
+      const std::uint64_t word = Word(p + 8 * j);
+      found.nul |= Gather(BytesEqual(word, 0)) << (8 * j);
+      found.ctrl_z |= Gather(BytesEqual(word, Repeated(kCtrlZ))) << (8 * j);
+    }
+    return found;
+  }
+};
+
+std::size_t ScanLines(LineScan& scan) {
+  const std::uint64_t mark = Repeated(scan.mark);
+  const std::uint64_t candidate = Repeated(scan.candidate);
+  const LineScan in = scan;
+  ScanOut out = OutOf(in);
+  ScanState state;
+  std::size_t w = 0;
+  for (; in.size - w * 64 >= 64; ++w) {
+    const char* p = in.data + w * 64;
+    if (!Step(state, Masks(p, mark, candidate), out, w, p, FindSpecial{})) break;
+  }
+  scan.marked_count = state.marked;
+  return w;
+}
+
+const char* FindLineByte(const char* p, const char* end, char mark, const char*& first_mark) {
+  const std::uint64_t marks = Repeated(mark);
+  while (p < end) {
+    if (end - p >= 8) {
+      const std::uint64_t word = Word(p);
+      if ((BytesBelow(word, kCtrlZ + 1) | BytesEqual(word, marks)) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    for (const char* stop = end - p >= 8 ? p + 8 : end; p < stop; ++p) {
+      if (IsLineByte(*p)) return p;
+      if (*p == mark && first_mark == nullptr) first_mark = p;
+    }
+  }
+  return end;
+}
+
+}  // namespace
+
+const ByteKernels kPortable{KernelSet::kPortable, "portable", ScanLines, FindLineByte};
+
+}  // namespace brelvik::kernels
