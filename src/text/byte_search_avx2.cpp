@@ -54,9 +54,10 @@ BRELVIK_AVX2 inline WindowMasks Masks(const char* p, const Patterns& k) {
   };
 }
 
-struct FindSpecial {
+struct Set {
   __m256i ctrl_z;
-  BRELVIK_AVX2 Special operator()(const char* p) const {
+  BRELVIK_AVX2 int Count(std::uint64_t bits) const { return std::popcount(bits); }
+  BRELVIK_AVX2 Special FindSpecial(const char* p) const {
     const __m256i a = Load(p);
     const __m256i b = Load(p + 32);
     const __m256i zero = _mm256_setzero_si256();
@@ -68,14 +69,14 @@ struct FindSpecial {
 BRELVIK_AVX2 std::size_t ScanLines(LineScan& scan) {
   const Patterns k{_mm256_set1_epi8('\r'), _mm256_set1_epi8('\n'), _mm256_set1_epi8(kCtrlZ),
                    _mm256_set1_epi8(scan.mark), _mm256_set1_epi8(scan.candidate)};
-  const FindSpecial special{k.ctrl_z};
+  const Set set{k.ctrl_z};
   const LineScan in = scan;
   ScanOut out = OutOf(in);
   ScanState state;
   std::size_t w = 0;
   for (; in.size - w * 64 >= 64; ++w) {
     const char* p = in.data + w * 64;
-    if (!Step(state, Masks(p, k), out, w, p, special)) break;
+    if (!Step(state, Masks(p, k), out, w, p, set)) break;
   }
   scan.marked_count = state.marked;
   return w;

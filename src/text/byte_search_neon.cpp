@@ -49,9 +49,10 @@ WindowMasks Masks(const char* p, const Patterns& k) {
                      window.Equal(k.candidate), vmaxvq_u8(special) != 0};
 }
 
-struct FindSpecial {
+struct Set {
   uint8x16_t ctrl_z;
-  Special operator()(const char* p) const {
+  int Count(std::uint64_t bits) const { return std::popcount(bits); }
+  Special FindSpecial(const char* p) const {
     const Window window(p);
     return {window.Equal(vdupq_n_u8(0)), window.Equal(ctrl_z)};
   }
@@ -61,14 +62,14 @@ std::size_t ScanLines(LineScan& scan) {
   const Patterns k{vdupq_n_u8('\r'), vdupq_n_u8('\n'), vdupq_n_u8(static_cast<std::uint8_t>(kCtrlZ)),
                    vdupq_n_u8(static_cast<std::uint8_t>(scan.mark)),
                    vdupq_n_u8(static_cast<std::uint8_t>(scan.candidate))};
-  const FindSpecial special{k.ctrl_z};
+  const Set set{k.ctrl_z};
   const LineScan in = scan;
   ScanOut out = OutOf(in);
   ScanState state;
   std::size_t w = 0;
   for (; in.size - w * 64 >= 64; ++w) {
     const char* p = in.data + w * 64;
-    if (!Step(state, Masks(p, k), out, w, p, special)) break;
+    if (!Step(state, Masks(p, k), out, w, p, set)) break;
   }
   scan.marked_count = state.marked;
   return w;

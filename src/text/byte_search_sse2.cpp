@@ -43,9 +43,10 @@ WindowMasks Masks(const char* p, const Patterns& k) {
                      _mm_movemask_epi8(special) != 0};
 }
 
-struct FindSpecial {
+struct Set {
   __m128i ctrl_z;
-  Special operator()(const char* p) const {
+  int Count(std::uint64_t bits) const { return CountBits(bits); }
+  Special FindSpecial(const char* p) const {
     const __m128i q[4] = {Load(p), Load(p + 16), Load(p + 32), Load(p + 48)};
     const __m128i zero = _mm_setzero_si128();
     return {Mask(_mm_cmpeq_epi8(q[0], zero), _mm_cmpeq_epi8(q[1], zero), _mm_cmpeq_epi8(q[2], zero),
@@ -58,14 +59,14 @@ struct FindSpecial {
 std::size_t ScanLines(LineScan& scan) {
   const Patterns k{_mm_set1_epi8('\r'), _mm_set1_epi8('\n'), _mm_set1_epi8(kCtrlZ),
                    _mm_set1_epi8(scan.mark), _mm_set1_epi8(scan.candidate)};
-  const FindSpecial special{k.ctrl_z};
+  const Set set{k.ctrl_z};
   const LineScan in = scan;
   ScanOut out = OutOf(in);
   ScanState state;
   std::size_t w = 0;
   for (; in.size - w * 64 >= 64; ++w) {
     const char* p = in.data + w * 64;
-    if (!Step(state, Masks(p, k), out, w, p, special)) break;
+    if (!Step(state, Masks(p, k), out, w, p, set)) break;
   }
   scan.marked_count = state.marked;
   return w;

@@ -80,17 +80,18 @@ inline ScanOut OutOf(const LineScan& scan) {
 
 inline constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
-// The NUL and Ctrl-Z bytes of a window, where there are any.
+// The NUL and Ctrl-Z bytes of a window, where there are any (WindowMasks::special).
 struct Special {
   std::uint64_t nul;
   std::uint64_t ctrl_z;
 };
 
 // Window w (masks m, bytes at p) into the results; false, and nothing written, when the
-// pass must stop before it. `find_special(p)` gives the window's Special.
-template <typename FindSpecial>
+// pass must stop before it. The kernel set's `set.FindSpecial(p)` gives the window's
+// Special, `sets.Count(bits)` the bits set.
+template <typename Set>
 BRELVIK_ALWAYS_INLINE bool Step(ScanState& s, const WindowMasks& m, ScanOut& out, std::size_t w,
-                                const char* p, const FindSpecial& find_special) {
+                                const char* p, const Set& set) {
   const std::size_t at = w * 64;
   // A line that may pass the limit is left to the line-at-a-time reading (raw bytes
   // count NULs too, so this never lets a long line through).
@@ -111,7 +112,7 @@ BRELVIK_ALWAYS_INLINE bool Step(ScanState& s, const WindowMasks& m, ScanOut& out
 
   std::uint64_t nul = 0;
   if (m.special || (s.nul & kTopBit) != 0) {
-    const Special found = find_special(p);
+    const Special found = set.FindSpecial(p);
     if (found.ctrl_z != 0) return false;
     nul = found.nul;
     // A NUL vanishes from its line. Only a run of NULs that its line's CR ends, after
@@ -135,7 +136,7 @@ BRELVIK_ALWAYS_INLINE bool Step(ScanState& s, const WindowMasks& m, ScanOut& out
   out.lines_before[w] = s.lines;
   out.marked[s.marked] = static_cast<std::uint32_t>(w);
   s.marked += m.mark != 0 ? 1 : 0;
-  s.lines += static_cast<std::uint32_t>(std::popcount(ends));
+  s.lines += static_cast<std::uint32_t>(set.Count(ends));
   s.cr = m.cr;
   s.lf = m.lf;
   s.ends = ends;
