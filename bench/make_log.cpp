@@ -1,10 +1,14 @@
 // Writes a seeded activity log that looks like a busy board's:
-//   make_log SIZE_MIB SEED > FILE
-// Per call a connection line, a few ordinary events and 0 to 4 door lines; CR LF line
-// ends, about 41 bytes a line, now and then a NUL byte, and a Ctrl-Z at the very end.
+//   make_log SIZE_MIB SEED [SHAPE] > FILE
+// Per call a connection line, a few ordinary events and 0 to 4 door lines; about 41
+// bytes a line, now and then a NUL byte, and a Ctrl-Z at the very end. SHAPE is how old
+// boards leave their logs: crlf (CR LF line ends, the default), cr (lone CR ends), nul
+// (a NUL before every line end), lfcr (an LF CR pair inside every line), noconnect (no
+// connection line at all: "baud" for "bps", so the scan pairs lines throughout).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -46,8 +50,10 @@ std::string DoorNumber(Random& random) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_log SIZE_MIB SEED > FILE\n");
+  const std::string shape = argc == 4 ? argv[3] : "crlf";
+  if ((argc != 3 && argc != 4) ||
+      (shape != "crlf" && shape != "cr" && shape != "nul" && shape != "lfcr" && shape != "noconnect")) {
+    std::fprintf(stderr, "usage: make_log SIZE_MIB SEED [crlf|cr|nul|lfcr|noconnect] > FILE\n");
     return 2;
   }
   const std::uint64_t target = std::strtoull(argv[1], nullptr, 10) << 20;
@@ -58,21 +64,33 @@ int main(int argc, char** argv) {
   std::uint64_t written = 0;
   unsigned call = 1;
   char line[160];
+  // The line's text is line[0, length); its end and what the shape adds come here.
   auto put = [&](int length) {
+    if (shape == "lfcr") {
+      std::memmove(line + 4, line + 2, static_cast<std::size_t>(length - 2));
+      line[2] = '\n';
+      line[3] = '\r';
+      length += 2;
+    }
+    if (shape == "nul") line[length++] = '\0';
+    line[length++] = '\r';
+    if (shape != "cr") line[length++] = '\n';
     std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);
     written += static_cast<std::uint64_t>(length);
   };
+  const char* const connected =
+      shape == "noconnect" ? "Connected at %u baud on %02u-%02u-%02u" : "Connected at %u bps on %02u-%02u-%02u";
   while (written + 128 < target) {
     unsigned year = random.Below(35);
     year = year < 8 ? 92 + year : year - 8;  // 92 to 99, then 00 to 26
-    put(std::snprintf(line, sizeof line, "Connected at %u bps on %02u-%02u-%02u\r\n",
-                      kSpeeds[random.Below(5)], 1 + random.Below(12), 1 + random.Below(28), year));
+    put(std::snprintf(line, sizeof line, connected, kSpeeds[random.Below(5)], 1 + random.Below(12),
+                      1 + random.Below(28), year));
     unsigned events = 3 + random.Below(3);
     unsigned doors = random.Below(4) == 0 ? 0 : random.Below(4) + (random.Below(2));
     for (unsigned i = 0; i < events + doors; ++i) {
       if (i % 2 == 1 && doors > 0) {
         --doors;
-        put(std::snprintf(line, sizeof line, "  DOOR #: %s executed\r\n", DoorNumber(random).c_str()));
+        put(std::snprintf(line, sizeof line, "  DOOR #: %s executed", DoorNumber(random).c_str()));
         continue;
       }
       int length = std::snprintf(line, sizeof line, "  %02u:%02u %s ", random.Below(24),
@@ -80,8 +98,6 @@ int main(int argc, char** argv) {
       length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
                               kEvents[random.Below(6)], random.Below(500), call);
       if (random.Below(500) == 0) line[length++] = '\0';
-      line[length++] = '\r';
-      line[length++] = '\n';
       put(length);
     }
     ++call;

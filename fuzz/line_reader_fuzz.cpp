@@ -1,6 +1,6 @@
 // The line reader on arbitrary bytes, read in pieces of a size the input picks, by
-// single lines and by runs of plain lines: both ways give the same lines, and every
-// line keeps the line-end rules.
+// single lines and by runs of lines with every kernel set this processor runs: every
+// way gives the same lines, and every line keeps the line-end rules.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,22 +17,48 @@ struct Outcome {
   bool failed = false;
 };
 
-Outcome Read(const std::string& bytes, std::size_t chunk, bool runs) {
-  brelvik::LineReader reader(brelvik::MemorySource(bytes, chunk), "fuzz");
+Outcome Read(const std::string& bytes, std::size_t chunk, const brelvik::ByteKernels& kernels,
+             bool runs) {
+  brelvik::LineReader reader(brelvik::MemorySource(bytes, chunk), "fuzz", kernels);
+  reader.WatchFor('#');
+  reader.WatchForCandidate('b');
   Outcome out;
   try {
     while (true) {
       if (runs) {
-        std::string_view run = reader.ReadPlainLines();
+        brelvik::LineRun run = reader.ReadLineRun();
         if (!run.empty()) {
-          if (run.size() < 2 || run.substr(run.size() - 2) != "\r\n") std::abort();
-          std::size_t at = 0;
-          while (at < run.size()) {
-            std::size_t cr = run.find('\r', at);
-            if (cr == std::string_view::npos || run[cr + 1] != '\n') std::abort();
-            out.lines.emplace_back(run.substr(at, cr - at));
-            at = cr + 2;
+          if (run.first_line != out.lines.size() + 1) std::abort();
+          // Each line to its CR (and the LF after it), less the NULs just before the CR.
+          for (std::size_t at = 0; at < run.bytes.size();) {
+            const std::size_t end = run.LineEndFrom(at);
+            if (end >= run.bytes.size() || run.bytes[end] != '\r') std::abort();
+            if (run.LineOf(at) != out.lines.size() + 1 - run.first_line) std::abort();
+            std::string line(run.bytes.substr(at, end - at));
+            while (!line.empty() && line.back() == '\0') line.pop_back();
+            out.lines.push_back(line);
+            at = end + 1;
+            if (at < run.bytes.size() && run.bytes[at] == '\n') ++at;
           }
+          // The marks are exactly the run's '#' and 'b' bytes.
+          std::size_t marks = 0;
+          run.ForEachMark([&](std::size_t at) {
+            if (run.bytes[at] != '#') std::abort();
+            ++marks;
+          });
+          std::size_t candidates = 0;
+          run.FindCandidate([&](std::size_t at) {
+            if (run.bytes[at] != 'b') std::abort();
+            ++candidates;
+            return false;
+          });
+          std::size_t hashes = 0;
+          std::size_t bs = 0;
+          for (char c : run.bytes) {
+            hashes += c == '#' ? 1 : 0;
+            bs += c == 'b' ? 1 : 0;
+          }
+          if (marks != hashes || candidates != bs) std::abort();
           continue;
         }
       }
@@ -66,9 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (repeated.size() < brelvik::kLineLimit + 10) repeated += bytes.empty() ? "x" : bytes;
     bytes = repeated;
   }
-  Outcome single = Read(bytes, chunk, false);
-  Outcome mixed = Read(bytes, chunk * 7, true);
-  if (single.failed != mixed.failed || single.lines != mixed.lines) std::abort();
+  Outcome single = Read(bytes, chunk, brelvik::BestKernels(), false);
+  for (const brelvik::ByteKernels* kernels : brelvik::RunnableKernels()) {
+    Outcome mixed = Read(bytes, chunk * 7, *kernels, true);
+    if (single.failed != mixed.failed || single.lines != mixed.lines) std::abort();
+  }
 
   std::string joined;
   for (const std::string& line : single.lines) {

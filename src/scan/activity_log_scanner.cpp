@@ -72,21 +72,22 @@ int DoorTextInRun(const LineRun& run, std::size_t hash) {
   return static_cast<int>(number & (0u - text));
 }
 
-enum class Candidate { kNoText, kNoYear, kConnection };
+// Whether "bps on" begins at the run's 'b' at `at`.
+bool BpsOnAt(const LineRun& run, std::size_t at) {
+  return run.bytes.size() - at >= 8 && std::memcmp(run.bytes.data() + at, "bps on", 6) == 0;
+}
 
-// Whether the 'b' at `at` begins a "bps on" that makes its line a connection line; its
-// date into `date`.
-Candidate CheckCandidate(const LineRun& run, std::size_t at, std::string_view& date) {
+// Whether the line of the "bps on" at `at` ends in a year, that is, is a connection
+// line; its date into `date`.
+bool EndsInYear(const LineRun& run, std::size_t at, std::string_view& date) {
   const char* data = run.bytes.data();
-  if (run.bytes.size() - at < 8 || std::memcmp(data + at, "bps on", 6) != 0) return Candidate::kNoText;
   // The line's text ends at its CR, less the NULs a run's line may hold just before it;
   // "bps on" holds no NUL and no digit, so the year comes after it.
   std::size_t end = run.LineEndFrom(at);
-  if (end < at + 6) return Candidate::kNoText;  // "bps o" and the line's end
   while (end > at + 6 && data[end - 1] == '\0') --end;
-  if (end < at + 8 || !Digit(data[end - 1]) || !Digit(data[end - 2])) return Candidate::kNoYear;
+  if (end < at + 8 || !Digit(data[end - 1]) || !Digit(data[end - 2])) return false;
   date = {data + end - 8, 8};
-  return Candidate::kConnection;
+  return true;
 }
 
 // Every line of a run, as the loop below would examine them one by one: the same counts
@@ -104,22 +105,18 @@ void ExamineRun(const LineRun& run, std::uint64_t run_number,
   if (!dates.first_date_found) {
     all_from = kNone;
     run.FindCandidate([&](std::size_t at) {
+      if (!BpsOnAt(run, at)) return false;
       const std::size_t line = run.LineOf(at);
       if ((run.first_line + line) % 2 != 0 || line == no_year_line) return false;
-      switch (CheckCandidate(run, at, date)) {
-        case Candidate::kConnection:
-          dates.first.assign(date);
-          dates.last.assign(date);
-          dates.first_date_found = true;
-          all_from = line;
-          return true;
-        case Candidate::kNoYear:
-          no_year_line = line;
-          return false;
-        case Candidate::kNoText:
-          return false;
+      if (!EndsInYear(run, at, date)) {
+        no_year_line = line;
+        return false;
       }
-      return false;
+      dates.first.assign(date);
+      dates.last.assign(date);
+      dates.first_date_found = true;
+      all_from = line;
+      return true;
     });
   }
 
@@ -127,7 +124,7 @@ void ExamineRun(const LineRun& run, std::uint64_t run_number,
   // countable door, on an examined line, counted before on its line.
   const bool all_examined = all_from == 0;
   for (const std::uint32_t w : run.marked) {
-    for (std::uint64_t bits = run.marks[w]; bits != 0; bits &= bits - 1) {
+    for (std::uint64_t bits = run.windows[w].marks; bits != 0; bits &= bits - 1) {
       const std::size_t hash = std::size_t{w} * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       const int text = DoorTextInRun(run, hash);
       const int k = counted_as[text];
@@ -145,20 +142,16 @@ void ExamineRun(const LineRun& run, std::uint64_t run_number,
   if (all_from == kNone) return;
   no_year_line = kNone;
   run.FindCandidateBackwards([&](std::size_t at) {
+    if (!BpsOnAt(run, at)) return false;
     const std::size_t line = run.LineOf(at);
     if (line < all_from) return true;
     if (line == no_year_line) return false;
-    switch (CheckCandidate(run, at, date)) {
-      case Candidate::kConnection:
-        dates.last.assign(date);
-        return true;
-      case Candidate::kNoYear:
-        no_year_line = line;
-        return false;
-      case Candidate::kNoText:
-        return false;
+    if (!EndsInYear(run, at, date)) {
+      no_year_line = line;
+      return false;
     }
-    return false;
+    dates.last.assign(date);
+    return true;
   });
 }
 

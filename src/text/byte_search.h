@@ -42,6 +42,15 @@ inline int CountBits(std::uint64_t bits) {
 // lines one by one: one holding a Ctrl-Z, or a NUL anywhere but in a run of NULs that
 // the line's own CR ends (after no LF of the line), or a window a line may pass the
 // line limit in.
+// What a pass finds in one window.
+struct WindowInfo {
+  std::uint64_t line_ends;     // the CRs that end lines
+  std::uint64_t marks;         // the mark bytes
+  std::uint64_t candidates;    // the candidate bytes
+  std::uint32_t lines_before;  // the line ends in the windows before it
+  std::uint32_t unused;
+};
+
 struct LineScan {
   // What to search.
   const char* data = nullptr;
@@ -49,12 +58,9 @@ struct LineScan {
   char mark = '\0';        // a byte noted wherever it stands (never a line byte)
   char candidate = '\0';   // another, noted apart
   // Where the results go: room for size / 64 windows in each.
-  std::uint64_t* line_ends = nullptr;     // per window: the CRs that end lines
-  std::uint64_t* marks = nullptr;         // per window: the mark bytes
-  std::uint64_t* candidates = nullptr;    // per window: the candidate bytes
-  std::uint32_t* lines_before = nullptr;  // per window: the line ends before it
-  std::uint32_t* marked = nullptr;        // the windows that hold a mark, ascending
-  std::size_t marked_count = 0;           // set by the pass
+  WindowInfo* windows = nullptr;
+  std::uint32_t* marked = nullptr;  // the windows that hold a mark, ascending
+  std::size_t marked_count = 0;     // set by the pass
 };
 
 enum class KernelSet : unsigned char { kPortable, kSse2, kAvx2, kNeon };

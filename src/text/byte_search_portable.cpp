@@ -41,9 +41,6 @@ std::uint64_t BytesEqual(std::uint64_t word, std::uint64_t pattern) {
   return ~(((x & kLow7) + kLow7) | x) & kHigh;
 }
 
-// The high bits of the eight bytes as eight bits, byte i in bit i.
-std::uint64_t Gather(std::uint64_t high) { return ((high >> 7) * 0x0102040810204080) >> 56; }
-
 std::uint64_t Repeated(char c) { return kOnes * static_cast<unsigned char>(c); }
 
 // The window's byte at bit b of a mask that Masks gathers word by word: word j's byte k
@@ -91,16 +88,29 @@ WindowMasks Masks(const char* p, std::uint64_t mark, std::uint64_t candidate) {
   return m;
 }
 
+// A mask gathered as Masks gathers its tests (ByteOfBit) in window order: an 8 x 8 bit
+// transpose in three steps of swaps.
+std::uint64_t InWindowOrder(std::uint64_t x) {
+  std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AA;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCC;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
 struct Set {
   int Count(std::uint64_t bits) const { return CountBits(bits); }
   Special FindSpecial(const char* p) const {
-    Special found{0, 0};
+    std::uint64_t nul = 0;
+    std::uint64_t ctrl_z = 0;  // whether there is one is all that counts
     for (int j = 0; j < 8; ++j) {
       const std::uint64_t word = Word(p + 8 * j);
-      found.nul |= Gather(BytesEqual(word, 0)) << (8 * j);
-      found.ctrl_z |= Gather(BytesEqual(word, Repeated(kCtrlZ))) << (8 * j);
+      nul |= BytesEqual(word, 0) >> (7 - j);
+      ctrl_z |= RoughlyEqual(word, Repeated(kCtrlZ));
     }
-    return found;
+    return {InWindowOrder(nul), ctrl_z};
   }
 };
 

@@ -67,20 +67,16 @@ struct ScanState {
 // Where a pass writes, copied out of the LineScan so that the compiler need not read
 // them again after each store.
 struct ScanOut {
-  std::uint64_t* line_ends;
-  std::uint64_t* marks;
-  std::uint64_t* candidates;
-  std::uint32_t* lines_before;
+  WindowInfo* windows;
   std::uint32_t* marked;
 };
 
-inline ScanOut OutOf(const LineScan& scan) {
-  return {scan.line_ends, scan.marks, scan.candidates, scan.lines_before, scan.marked};
-}
+inline ScanOut OutOf(const LineScan& scan) { return {scan.windows, scan.marked}; }
 
 inline constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
 
-// The NUL and Ctrl-Z bytes of a window, where there are any (WindowMasks::special).
+// The NUL bytes of a window where there are any (WindowMasks::special), and whether it
+// holds a Ctrl-Z (not 0 when it does).
 struct Special {
   std::uint64_t nul;
   std::uint64_t ctrl_z;
@@ -128,12 +124,10 @@ BRELVIK_ALWAYS_INLINE bool Step(ScanState& s, const WindowMasks& m, ScanOut& out
     if (wrong != 0) return false;
   }
 
-  const std::size_t after_last_end = at + 64 - static_cast<std::size_t>(std::countl_zero(ends));
+  // (Meaningful only where a line ends in the window.)
+  const std::size_t after_last_end = at + 64 - static_cast<std::size_t>(std::countl_zero(ends | 1));
   s.line_start = ends != 0 ? after_last_end : s.line_start;
-  out.line_ends[w] = ends;
-  out.marks[w] = m.mark;
-  out.candidates[w] = m.candidate;
-  out.lines_before[w] = s.lines;
+  out.windows[w] = WindowInfo{ends, m.mark, m.candidate, s.lines, 0};
   out.marked[s.marked] = static_cast<std::uint32_t>(w);
   s.marked += m.mark != 0 ? 1 : 0;
   s.lines += static_cast<std::uint32_t>(set.Count(ends));

@@ -101,13 +101,11 @@ LineRun LineReader::ReadLineRun() {
     if (*pos_ == '\n') ++pos_;
     pending_cr_ = false;
   }
-  if (!run_ends_) {
-    run_ends_ = std::make_unique<std::uint64_t[]>(kRunWindows);
-    run_marks_ = std::make_unique<std::uint64_t[]>(kRunWindows);
-    run_candidates_ = std::make_unique<std::uint64_t[]>(kRunWindows);
-    run_lines_ = std::make_unique<std::uint32_t[]>(kRunWindows);
+  if (!run_windows_) {
+    run_windows_ = std::make_unique<WindowInfo[]>(kRunWindows);
     run_marked_ = std::make_unique<std::uint32_t[]>(kRunWindows);
   }
+  WindowInfo* const windows = run_windows_.get();
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::size_t size = static_cast<std::size_t>(end_ - pos_);
     LineScan scan;
@@ -115,23 +113,20 @@ LineRun LineReader::ReadLineRun() {
     scan.size = size;
     scan.mark = mark_;
     scan.candidate = candidate_;
-    scan.line_ends = run_ends_.get();
-    scan.marks = run_marks_.get();
-    scan.candidates = run_candidates_.get();
-    scan.lines_before = run_lines_.get();
+    scan.windows = windows;
     scan.marked = run_marked_.get();
-    const std::size_t windows = kernels_->scan_lines(scan);
-    std::size_t w = windows;
-    while (w > 0 && run_ends_[w - 1] == 0) --w;
+    const std::size_t settled = kernels_->scan_lines(scan);
+    std::size_t w = settled;
+    while (w > 0 && windows[w - 1].line_ends == 0) --w;
     if (w > 0) {
       // The run ends with the last line end the pass found, and the LF after its CR:
       // what the pass found after that is left out.
-      const std::size_t last = w * 64 - 1 - static_cast<std::size_t>(std::countl_zero(run_ends_[w - 1]));
+      const std::size_t last = w * 64 - 1 - static_cast<std::size_t>(std::countl_zero(windows[w - 1].line_ends));
       const std::uint64_t in_run = ~std::uint64_t{0} >> (63 - last % 64);
-      run_marks_[w - 1] &= in_run;
-      run_candidates_[w - 1] &= in_run;
+      windows[w - 1].marks &= in_run;
+      windows[w - 1].candidates &= in_run;
       std::size_t marked = scan.marked_count;
-      while (marked > 0 && (run_marked_[marked - 1] >= w || run_marks_[run_marked_[marked - 1]] == 0)) {
+      while (marked > 0 && (run_marked_[marked - 1] >= w || windows[run_marked_[marked - 1]].marks == 0)) {
         --marked;
       }
       std::size_t run_end = last + 1;
@@ -143,20 +138,17 @@ LineRun LineReader::ReadLineRun() {
       LineRun run;
       run.bytes = {pos_, run_end};
       run.first_line = line_number_ + 1;
-      run.line_ends = run_ends_.get();
-      run.marks = run_marks_.get();
-      run.candidates = run_candidates_.get();
-      run.lines_before = run_lines_.get();
+      run.windows = windows;
+      run.window_count = w;
       run.marked = {run_marked_.get(), marked};
-      run.windows = w;
       pos_ += run_end;
-      line_number_ += run_lines_[w - 1] + static_cast<std::size_t>(std::popcount(run_ends_[w - 1]));
+      line_number_ += windows[w - 1].lines_before + static_cast<std::size_t>(CountBits(windows[w - 1].line_ends));
       return run;
     }
     // A window the pass could not settle comes before any line end: ReadLine takes the
     // line. Otherwise not one whole line is left: move the rest to the buffer's start
     // and read on.
-    if (windows < size / 64 || !Compact()) return {};
+    if (settled < size / 64 || !Compact()) return {};
   }
   return {};
 }

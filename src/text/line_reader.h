@@ -39,36 +39,33 @@ inline constexpr std::size_t kRunSlack = 16;
 
 struct LineRun {
   std::string_view bytes;
-  std::size_t first_line = 0;                 // the number of its first line
-  const std::uint64_t* line_ends = nullptr;   // the CRs that end lines
-  const std::uint64_t* marks = nullptr;       // the watched byte
-  const std::uint64_t* candidates = nullptr;  // the watched candidate byte
-  const std::uint32_t* lines_before = nullptr;  // the lines ended before each window
-  std::span<const std::uint32_t> marked;      // the windows with a watched byte
-  std::size_t windows = 0;
+  std::size_t first_line = 0;              // the number of its first line
+  const WindowInfo* windows = nullptr;     // its windows, and one more (see above)
+  std::size_t window_count = 0;
+  std::span<const std::uint32_t> marked;   // the windows with a watched byte
 
   bool empty() const { return bytes.empty(); }
 
   // The line (from 0, in the run) that the byte at `offset` belongs to.
   std::size_t LineOf(std::size_t offset) const {
     const std::uint64_t before = (std::uint64_t{1} << (offset % 64)) - 1;
-    return lines_before[offset / 64] +
-           static_cast<std::size_t>(CountBits(line_ends[offset / 64] & before));
+    const WindowInfo& window = windows[offset / 64];
+    return window.lines_before + static_cast<std::size_t>(CountBits(window.line_ends & before));
   }
 
   // The offset of the CR that ends the line of the byte at `offset`. Most lines end in
   // the same window or the next: no branch decides which.
   std::size_t LineEndFrom(std::size_t offset) const {
     std::size_t w = offset / 64;
-    const std::uint64_t here = line_ends[w] & (~std::uint64_t{0} << (offset % 64));
-    const std::uint64_t next = line_ends[w + 1];
+    const std::uint64_t here = windows[w].line_ends & (~std::uint64_t{0} << (offset % 64));
+    const std::uint64_t next = windows[w + 1].line_ends;
     if ((here | next) != 0) {
       const std::size_t at_here = w * 64 + static_cast<std::size_t>(std::countr_zero(here));
       const std::size_t at_next = (w + 1) * 64 + static_cast<std::size_t>(std::countr_zero(next));
       return here != 0 ? at_here : at_next;
     }
     std::uint64_t ends = 0;
-    for (w += 2; ends == 0; ++w) ends = line_ends[w];
+    for (w += 2; ends == 0; ++w) ends = windows[w].line_ends;
     return (w - 1) * 64 + static_cast<std::size_t>(std::countr_zero(ends));
   }
 
@@ -76,7 +73,7 @@ struct LineRun {
   template <typename Found>
   void ForEachMark(Found&& found) const {
     for (const std::uint32_t w : marked) {
-      for (std::uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+      for (std::uint64_t bits = windows[w].marks; bits != 0; bits &= bits - 1) {
         found(std::size_t{w} * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
       }
     }
@@ -85,8 +82,8 @@ struct LineRun {
   // Calls found(offset) for the candidate bytes from the first on, until it returns true.
   template <typename Found>
   void FindCandidate(Found&& found) const {
-    for (std::size_t w = 0; w < windows; ++w) {
-      for (std::uint64_t bits = candidates[w]; bits != 0; bits &= bits - 1) {
+    for (std::size_t w = 0; w < window_count; ++w) {
+      for (std::uint64_t bits = windows[w].candidates; bits != 0; bits &= bits - 1) {
         if (found(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)))) return;
       }
     }
@@ -95,8 +92,8 @@ struct LineRun {
   // The same from the last backwards.
   template <typename Found>
   void FindCandidateBackwards(Found&& found) const {
-    for (std::size_t w = windows; w-- > 0;) {
-      for (std::uint64_t bits = candidates[w]; bits != 0;) {
+    for (std::size_t w = window_count; w-- > 0;) {
+      for (std::uint64_t bits = windows[w].candidates; bits != 0;) {
         const int top = 63 - std::countl_zero(bits);
         if (found(w * 64 + static_cast<std::size_t>(top))) return;
         bits &= ~(std::uint64_t{1} << top);
@@ -187,10 +184,7 @@ class LineReader {
   std::size_t mark_offset_ = std::string_view::npos;
   char candidate_ = '\0';
   // What a run's pass finds, made at the first run.
-  std::unique_ptr<std::uint64_t[]> run_ends_;
-  std::unique_ptr<std::uint64_t[]> run_marks_;
-  std::unique_ptr<std::uint64_t[]> run_candidates_;
-  std::unique_ptr<std::uint32_t[]> run_lines_;
+  std::unique_ptr<WindowInfo[]> run_windows_;
   std::unique_ptr<std::uint32_t[]> run_marked_;
 };
 

@@ -87,27 +87,23 @@ Pass ModelPass(const std::string& bytes, std::size_t size) {
 
 Pass KernelPass(const ByteKernels& kernels, const std::string& bytes, std::size_t size) {
   const std::size_t whole = size / 64;
-  std::vector<std::uint64_t> line_ends(whole), marks(whole), candidates(whole);
-  std::vector<std::uint32_t> lines_before(whole), marked(whole);
+  std::vector<WindowInfo> windows(whole);
+  std::vector<std::uint32_t> marked(whole);
   LineScan scan;
   scan.data = bytes.data();
   scan.size = size;
   scan.mark = kMark;
   scan.candidate = kCandidate;
-  scan.line_ends = line_ends.data();
-  scan.marks = marks.data();
-  scan.candidates = candidates.data();
-  scan.lines_before = lines_before.data();
+  scan.windows = windows.data();
   scan.marked = marked.data();
   Pass pass;
   pass.windows = kernels.scan_lines(scan);
-  auto first = [&pass](const auto& all) {
-    return std::vector(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(pass.windows));
-  };
-  pass.line_ends = first(line_ends);
-  pass.marks = first(marks);
-  pass.candidates = first(candidates);
-  pass.lines_before = first(lines_before);
+  for (std::size_t w = 0; w < pass.windows; ++w) {
+    pass.line_ends.push_back(windows[w].line_ends);
+    pass.marks.push_back(windows[w].marks);
+    pass.candidates.push_back(windows[w].candidates);
+    pass.lines_before.push_back(windows[w].lines_before);
+  }
   pass.marked.assign(marked.begin(), marked.begin() + static_cast<std::ptrdiff_t>(scan.marked_count));
   return pass;
 }
