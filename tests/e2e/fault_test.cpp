@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -120,8 +121,7 @@ struct PtyChild {
         int null = ::open("/dev/null", O_RDONLY);
         ::dup2(null, 0);
       }
-      ::execl(BRELVIK_EXE, BRELVIK_EXE, log.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
+      testing::ExecProgram({log});
     }
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
   }
@@ -170,8 +170,15 @@ TEST(Faults, CtrlCWhileASlowLogIsRead) {
     ASSERT_EQ(::mkfifo((dir.Path() / "activity.log").c_str(), 0600), 0);
     PtyChild child;
     child.Start(dir.Path(), "activity.log", input_terminal);
-    int feed = ::open((dir.Path() / "activity.log").c_str(), O_WRONLY);  // meets the program's open
-    ASSERT_GE(feed, 0);
+    // Meets the program's open; a program that never opens the log fails the test.
+    int feed = -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((feed = ::open((dir.Path() / "activity.log").c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+           errno == ENXIO && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(feed, 0) << "the program did not open the log\n" << child.screen;
+    ::fcntl(feed, F_SETFL, 0);
     std::string first = "x\r\nConnected at 2400 bps on 09-28-92\r\n";
     ASSERT_EQ(::write(feed, first.data(), first.size()), static_cast<ssize_t>(first.size()));
     ASSERT_TRUE(child.WaitFor("Please Wait")) << child.screen;

@@ -4,17 +4,22 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include "brelvik_launcher.h"
 
 namespace brelvik::testing {
 
@@ -161,6 +166,16 @@ std::string Drain(int fd) {
 }
 }  // namespace
 
+void ExecProgram(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {BRELVIK_LAUNCHER};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
 ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& args,
                          const ChildLimits& limits) {
   // Output goes through files, so neither stream can block the other.
@@ -184,19 +199,27 @@ ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& ar
     if (limits.drop_root && ::geteuid() == 0) {
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
     }
-    std::vector<char*> argv;
-    std::string exe = BRELVIK_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copies(args);
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
+    ExecProgram(args);
   }
+  // A program that hangs fails its test rather than holding up the whole run.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  bool hung = false;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      hung = true;
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   ProgramResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (hung) {
+    result.status = -1;
+  } else {
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
   result.out = Drain(::open(out_path.c_str(), O_RDONLY));
   result.err = Drain(::open(err_path.c_str(), O_RDONLY));
   return result;

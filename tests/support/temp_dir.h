@@ -52,7 +52,14 @@ struct ChildLimits {
 };
 
 // Runs the built program in `dir` with these arguments, standard input from /dev/null.
+// A run that has not ended within a minute is killed and reported with status -1.
 ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
                          const ChildLimits& limits = {});
+
+#if !defined(_WIN32)
+// In a forked child: replaces it with the built program and these arguments, through
+// the emulator when the program was built for another machine. Never returns.
+[[noreturn]] void ExecProgram(const std::vector<std::string>& args);
+#endif
 
 }  // namespace brelvik::testing
