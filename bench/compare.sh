@@ -11,11 +11,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build/bench
 [[ -f $build/CMakeCache.txt ]] || cmake --preset bench >/dev/null
 cmake --build --preset bench --target brelvik make_log >/dev/null
+# A build for another machine runs under its emulator (empty for this machine's own).
+mapfile -t emulator <"$build/emulator.txt"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 log=$work/activity.log
-"$build/bench/make_log" "$size" 1 >"$log"
+"${emulator[@]}" "$build/bench/make_log" "$size" 1 >"$log"
 printf 'Bench BBS\r\n\r\ndoors.txt\r\ndoors.ans\r\n' >"$work/brelvik1.cfg"
 for k in $(seq 1 80); do printf 'Door %d\r\n' "$k"; done >"$work/brelvik2.cfg"
 cat "$log" >/dev/null  # into the page cache
@@ -32,8 +34,10 @@ timed() {
 
 declare -a program wc grep_ memory
 for ((i = 0; i < runs; i++)); do
-  read -r t m < <(cd "$work" && timed "$build/brelvik" activity.log)
+  read -r t m < <(cd "$work" && timed "${emulator[@]}" "$build/brelvik" activity.log)
   program+=("$t"); memory+=("$m")
+  # A program that did not run (a foreign binary, a failure) is not timed as a fast one.
+  [[ -s $work/doors.txt ]] || { echo "brelvik wrote no bulletin: $(cat "$work/out")" >&2; exit 1; }
   read -r t _ < <(timed wc -l "$log"); wc+=("$t")
   read -r t _ < <(timed grep -c 'DOOR #: ' "$log"); grep_+=("$t")
 done
