@@ -2,5 +2,6 @@
 # g++-aarch64-linux-gnu; tests under qemu-aarch64.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(BRELVIK_TRIPLET aarch64-linux-gnu)
+set(BRELVIK_DEBIAN_ARCH arm64)
 set(BRELVIK_QEMU qemu-aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -2,5 +2,6 @@
 # a 32-bit system), with g++-arm-linux-gnueabihf; tests under qemu-arm.
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(BRELVIK_TRIPLET arm-linux-gnueabihf)
+set(BRELVIK_DEBIAN_ARCH armhf)
 set(BRELVIK_QEMU qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

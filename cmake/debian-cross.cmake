@@ -1,27 +1,38 @@
 # Cross-building for another Debian architecture with Debian's cross compiler
-# (g++-<triplet>) and the target's own libraries from multiarch (libgtest-dev:<arch>,
-# libvterm-dev:<arch>). Included by the per-target files, which set BRELVIK_TRIPLET,
-# CMAKE_SYSTEM_PROCESSOR and BRELVIK_QEMU.
+# (g++-<triplet>); tests run under qemu-user. Included by the per-target files, which set
+# CMAKE_SYSTEM_PROCESSOR, BRELVIK_TRIPLET, BRELVIK_DEBIAN_ARCH and BRELVIK_QEMU.
 #
-# Tests run under qemu-user without -L: the target's loader and libraries sit at the
-# multiarch paths that the target's own libc6 package installs, where qemu finds them
-# as they are. (-L /usr/<triplet> would pair the cross toolchain's loader with the
-# multiarch libraries, and children forked by the tests hang or crash.)
+# GoogleTest and libvterm for the target, and the loader and libraries its programs run
+# with, come from the target's Debian packages unpacked into build/roots/<triplet>
+# (cmake/target-root.sh, run here the first time). qemu takes that directory as its
+# QEMU_LD_PREFIX, so loader and C library are one matched pair. (-L /usr/<triplet> would
+# pair the cross toolchain's loader with the multiarch C library, if one is installed,
+# and children forked by the tests hang or crash.)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_CXX_COMPILER ${BRELVIK_TRIPLET}-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE ${BRELVIK_TRIPLET})
 
-# Only the target's libraries and packages: /usr/lib/<triplet> through
-# CMAKE_LIBRARY_ARCHITECTURE, never the build machine's.
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${BRELVIK_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+get_filename_component(BRELVIK_TARGET_ROOT ${CMAKE_CURRENT_LIST_DIR}/../build/roots/${BRELVIK_TRIPLET}
+                       ABSOLUTE)
+if(NOT EXISTS ${BRELVIK_TARGET_ROOT}/usr/include/gtest)
+  execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/target-root.sh ${BRELVIK_DEBIAN_ARCH}
+                          ${BRELVIK_TARGET_ROOT}
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "No ${BRELVIK_DEBIAN_ARCH} libraries in ${BRELVIK_TARGET_ROOT}")
+  endif()
+endif()
 
-# The headers of GoogleTest and libvterm are in /usr/include, shared by every
-# architecture. Searched after the cross compiler's own C and C++ headers, never before
-# them, so the build machine's C library headers cannot stand in for the target's.
-set(CMAKE_CXX_FLAGS_INIT "-idirafter /usr/include")
-set(CMAKE_PROJECT_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/debian-cross-project.cmake)
+# Libraries, headers and packages from the target's directory only, never the build
+# machine's; programs (pkg-config, qemu) from the build machine.
+set(CMAKE_FIND_ROOT_PATH ${BRELVIK_TARGET_ROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(ENV{PKG_CONFIG_LIBDIR} ${BRELVIK_TARGET_ROOT}/usr/lib/${BRELVIK_TRIPLET}/pkgconfig)
+set(ENV{PKG_CONFIG_SYSROOT_DIR} ${BRELVIK_TARGET_ROOT})
 
 find_program(BRELVIK_QEMU_PATH ${BRELVIK_QEMU} REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${BRELVIK_QEMU_PATH})
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env QEMU_LD_PREFIX=${BRELVIK_TARGET_ROOT}
+    ${BRELVIK_QEMU_PATH})
