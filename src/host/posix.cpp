@@ -424,14 +424,10 @@ std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::s
   if (exists) {
     if (S_ISDIR(info.st_mode)) FailCreate(description, EISDIR);
     if (!S_ISREG(info.st_mode)) return CreateInPlace(path, description);
-    // Refused as emptying it in place would be (read-only, say), and nothing changed.
-    Fd probe;
-    do {
-      CheckInterrupt();
-      probe = Fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    } while (!probe.IsOpen() && errno == EINTR);
-    if (!probe.IsOpen() || ::fstat(probe.Get(), &info) != 0) FailCreate(description, errno);
-    if (!S_ISREG(info.st_mode)) return CreateInPlace(path, description);
+    // Refused as emptying it in place would be (read-only, in use as a program, on a
+    // read-only disk), without opening it: a watcher must not see it written. Real and
+    // effective ids are the same for us, so access() asks what open() would.
+    if (::access(path.c_str(), W_OK) != 0) FailCreate(description, errno);
   }
   std::string target = FollowLinks(path);
   if (exists && !MayReplace(target, info)) return CreateInPlace(path, description);

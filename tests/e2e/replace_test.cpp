@@ -155,9 +155,11 @@ TEST(Replace, ASignalWhileABulletinIsOpenLeavesTheOldOne) {
     if (row.in_ansi) {
       EXPECT_EQ(child.ReadLine(), std::string(kAnalyzing) + "\n");
     }
-    // Its new bulletin exists beside the old one, and it waits to show its progress line.
+    // Its new bulletin exists beside the old one (the plain one already in place when the
+    // ANSI one is meant), and it waits to show its progress line.
     ASSERT_TRUE(WaitUntil([&] {
-      return Entries(dir.Path()).size() > kBoardFiles.size() && ProcessState(child.pid) == 'S';
+      return (!row.in_ansi || dir.Read("doors.txt") == fresh.plain) &&
+             Entries(dir.Path()).size() > kBoardFiles.size() && ProcessState(child.pid) == 'S';
     }));
     ::kill(child.pid, row.signal);
     if (row.signal != SIGKILL) {
