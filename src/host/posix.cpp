@@ -336,7 +336,7 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // The file that output to `path` writes: the end of its chain of symbolic links, so that
-// a link stays a link and the file it names is replaced.
+// a link stays a link and the file it names is replaced. Empty for a link into /proc.
 std::string FollowLinks(std::string path) {
   std::vector<char> link(256);
   for (int hop = 0; hop < 40; ++hop) {  // a loop has failed the caller's stat already
@@ -348,6 +348,7 @@ std::string FollowLinks(std::string path) {
     if (length <= 0) return path;  // not a link
     std::string next(link.data(), static_cast<std::size_t>(length));
     path = next.front() == '/' ? next : DirectoryOf(path) + next;
+    if (path.rfind("/proc/", 0) == 0) return {};
   }
   return path;
 }
@@ -374,14 +375,18 @@ Fd CreateBeside(const std::string& target, mode_t mode, std::string& temp) {
   return Fd();  // errno is EEXIST
 }
 
-// rename() may not replace another user's file in a sticky directory such as /tmp.
+// Whether a rename can put a new file where `file` is, at `target`. Not when the links
+// lead through /proc, whose links (/dev/stdout) stand for open files rather than names,
+// when the file is mounted on its own (a container's bind mount), or when it is another
+// user's in a sticky directory such as /tmp: those are written in place, as always.
 bool MayReplace(const std::string& target, const struct stat& file) {
-  uid_t me = ::geteuid();
-  if (me == 0 || file.st_uid == me) return true;
+  if (target.empty()) return false;
   std::string dir = DirectoryOf(target);
   struct stat info {};
-  if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0) return true;
-  return (info.st_mode & S_ISVTX) == 0 || info.st_uid == me;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0) return true;  // the create will say
+  if (info.st_dev != file.st_dev) return false;
+  uid_t me = ::geteuid();
+  return me == 0 || file.st_uid == me || (info.st_mode & S_ISVTX) == 0 || info.st_uid == me;
 }
 
 // The old file's permissions on the new one; as root its owner and group too. Where the
@@ -430,7 +435,7 @@ std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::s
     if (::access(path.c_str(), W_OK) != 0) FailCreate(description, errno);
   }
   std::string target = FollowLinks(path);
-  if (exists && !MayReplace(target, info)) return CreateInPlace(path, description);
+  if (exists ? !MayReplace(target, info) : target.empty()) return CreateInPlace(path, description);
   std::string temp;
   Fd fd = CreateBeside(target, exists ? info.st_mode & 0777 : 0666, temp);
   if (!fd.IsOpen()) {
