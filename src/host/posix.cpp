@@ -340,6 +340,7 @@ std::string DirectoryOf(const std::string& path) {
 std::string FollowLinks(std::string path) {
   std::vector<char> link(256);
   for (int hop = 0; hop < 40; ++hop) {  // a loop has failed the caller's stat already
+    if (path.rfind("/proc/", 0) == 0) return {};
     ssize_t length;
     while ((length = ::readlink(path.c_str(), link.data(), link.size())) >= 0 &&
            static_cast<std::size_t>(length) == link.size()) {
@@ -348,7 +349,6 @@ std::string FollowLinks(std::string path) {
     if (length <= 0) return path;  // not a link
     std::string next(link.data(), static_cast<std::size_t>(length));
     path = next.front() == '/' ? next : DirectoryOf(path) + next;
-    if (path.rfind("/proc/", 0) == 0) return {};
   }
   return path;
 }
@@ -389,18 +389,15 @@ bool MayReplace(const std::string& target, const struct stat& file) {
   return me == 0 || file.st_uid == me || (info.st_mode & S_ISVTX) == 0 || info.st_uid == me;
 }
 
-// The old file's permissions on the new one; as root its owner and group too. Where the
-// file system keeps none of its own (FAT), nothing of it matters.
+// The old file's permissions on the new one; as root its owner and group too. Best
+// effort: a file system that keeps none (FAT) refuses, and then they do not matter; a
+// group we are not in leaves ours.
 void CarryOver(int fd, const struct stat& old) {
   // Owner first: a change of owner clears set-user-ID bits that the mode then restores.
-  if (::geteuid() == 0) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-    }
-  } else if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-    // a group we are not in: the new file keeps ours
-  }
-  if (::fchmod(fd, old.st_mode & 07777) != 0) {
-  }
+  int refused = ::geteuid() == 0 ? ::fchown(fd, old.st_uid, old.st_gid)
+                                 : ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  refused |= ::fchmod(fd, old.st_mode & 07777);
+  static_cast<void>(refused);
 }
 
 std::unique_ptr<ByteSink> CreateInPlace(const std::string& path, const std::string& description) {
