@@ -1,5 +1,9 @@
 #include "support/temp_dir.h"
 
+#if !defined(_WIN32)
+#include "support/other_user.h"
+#endif
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -20,16 +24,18 @@ namespace brelvik::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(fs::temp_directory_path()) {}
+
+TempDir::TempDir(const fs::path& parent) {
 #if defined(_WIN32)
   static unsigned counter = 0;
   for (;;) {
     std::string name = "b" + std::to_string((::GetCurrentProcessId() * 131 + ++counter) % 1000000);
-    path_ = fs::temp_directory_path() / name;
+    path_ = parent / name;
     if (fs::create_directory(path_)) break;
   }
 #else
-  std::string pattern = (fs::temp_directory_path() / "bXXXXXX").string();
+  std::string pattern = (parent / "bXXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 #endif
@@ -167,6 +173,7 @@ ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& ar
   TempDir capture;
   fs::path out_path = capture.Path() / "out";
   fs::path err_path = capture.Path() / "err";
+  const OtherUser nobody = Nobody();
   pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
@@ -181,11 +188,9 @@ ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& ar
                    static_cast<rlim_t>(limits.file_size_limit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
     }
-    if (limits.drop_root && ::geteuid() == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
-    }
+    if (limits.drop_root && ::geteuid() == 0 && !BecomeUser(nobody)) ::_exit(125);
     std::vector<char*> argv;
-    std::string exe = BRELVIK_EXE;
+    std::string exe = limits.program.empty() ? BRELVIK_EXE : limits.program;
     argv.push_back(exe.data());
     std::vector<std::string> copies(args);
     for (std::string& arg : copies) argv.push_back(arg.data());
