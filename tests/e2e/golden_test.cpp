@@ -34,7 +34,8 @@ TEST(Golden, BulletinsByteForByte) {
     std::string actual = dir.Read(file);
     if (regenerate) testing::WriteFile(golden, actual);
     std::string expected = testing::ReadFile(golden);
-    EXPECT_EQ(actual, expected) << golden << "\n" << testing::DescribeDifference(expected, actual);
+    // Not EXPECT_EQ: both whole bulletins would bury the difference.
+    EXPECT_TRUE(actual == expected) << golden << "\n" << testing::DescribeDifference(expected, actual);
   }
 }
 
