@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include "text/file_names.h"
+
 #if !defined(_WIN32)
 #include "support/other_user.h"
 #endif
@@ -56,6 +58,17 @@ fs::path TempDir::Write(std::string_view name, std::string_view bytes) const {
 std::string TempDir::Read(std::string_view name) const { return ReadFile(path_ / name); }
 
 bool TempDir::Exists(std::string_view name) const { return fs::exists(path_ / name); }
+
+fs::path TempParentForAbsoluteNames() {
+  for (const fs::path& parent : {fs::temp_directory_path(), fs::path("/tmp")}) {
+    std::error_code error;
+    if (!fs::is_directory(parent, error)) continue;
+    // A TempDir's own name and a few levels below it fit the rules by design.
+    std::string name = "c:" + (parent / "bxxxxxx" / "bbs" / "logs" / "activity.log").string();
+    if (NormalizeFileName(name).error.empty()) return parent;
+  }
+  return {};
+}
 
 InDirectory::InDirectory(const fs::path& dir) : saved_(fs::current_path()) {
   fs::current_path(dir);

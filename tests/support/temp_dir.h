@@ -25,6 +25,11 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A place for a TempDir whose whole path obeys the board's name rules (8.3 levels), so
+// that a test can write an absolute board name into it: the system's temporary
+// directory, else /tmp; empty when neither does.
+std::filesystem::path TempParentForAbsoluteNames();
+
 // Runs `body` with the process's current directory set to `dir`.
 class InDirectory {
  public:
