@@ -111,7 +111,8 @@ TEST(Bulletins, SizesFollowTheLayoutFormulas) {
     for (int k = 0; k < row.doors; ++k) board.doors.push_back("Door " + std::to_string(k + 1));
     if (!row.dates) board.first = board.last = "";
     testing::Bulletins out = WriteBoth(board);
-    EXPECT_EQ(out.plain.size(), testing::PlainBulletinSize(row.name_length, row.plain_rows, row.dates))
+    EXPECT_EQ(out.plain.size(),
+              testing::PlainBulletinSize(row.name_length, row.plain_rows, row.dates))
         << row.what;
     EXPECT_EQ(out.ansi.size(), testing::AnsiBulletinSize(row.name_length, row.ansi_rows, row.dates))
         << row.what;

@@ -140,8 +140,8 @@ TEST(Faults, CtrlCWhileASlowLogIsRead) {
     ASSERT_EQ(::write(feed, first.data(), first.size()), static_cast<ssize_t>(first.size()));
     ASSERT_TRUE(child.WaitFor("Please Wait")) << child.Shown();
     // Blocked in its read: it took all that was written and sleeps.
-    ASSERT_TRUE(testing::WaitUntil([&] { return BytesIn(feed) == 0 && testing::IsAsleep(child.Pid()); },
-                                   Deadline()))
+    ASSERT_TRUE(testing::WaitUntil(
+        [&] { return BytesIn(feed) == 0 && testing::IsAsleep(child.Pid()); }, Deadline()))
         << "the program did not read the log to its blocked end; " << BytesIn(feed)
         << " bytes left\n" << child.Shown();
     ::kill(child.Pid(), SIGINT);

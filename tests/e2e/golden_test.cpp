@@ -35,7 +35,8 @@ TEST(Golden, BulletinsByteForByte) {
     if (regenerate) testing::WriteFile(golden, actual);
     std::string expected = testing::ReadFile(golden);
     // Not EXPECT_EQ: both whole bulletins would bury the difference.
-    EXPECT_TRUE(actual == expected) << golden << "\n" << testing::DescribeDifference(expected, actual);
+    EXPECT_TRUE(actual == expected)
+        << golden << "\n" << testing::DescribeDifference(expected, actual);
   }
 }
 

@@ -99,7 +99,8 @@ TEST(Run, FailuresLeaveTheFilesAsTheyWere) {
     auto result = RunProgram(dir.Path(), {"activity.log"});
     EXPECT_EQ(result.status, 1) << row.what;
     EXPECT_NE(result.err.find(row.message), std::string::npos) << row.what << ": " << result.err;
-    EXPECT_EQ(dir.Read("plain.txt").size(), row.plain_complete ? PlainBulletinSize(kName, 1) : 9u) << row.what;
+    EXPECT_EQ(dir.Read("plain.txt").size(), row.plain_complete ? PlainBulletinSize(kName, 1) : 9u)
+        << row.what;
     EXPECT_EQ(dir.Read("ansi.ans"), "old ansi") << row.what;
   }
 }
