@@ -357,14 +357,16 @@ std::string FollowLinks(std::string path) {
 Fd CreateBeside(const std::string& target, mode_t mode, std::string& temp) {
   std::string dir = DirectoryOf(target);
   std::string base = target.substr(dir.size(), 200);  // room for the suffix in a name
-  auto seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-              (static_cast<std::uint64_t>(::getpid()) << 40);
+  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  auto seed = static_cast<std::uint64_t>(now) ^ (static_cast<std::uint64_t>(::getpid()) << 40);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::uint64_t mixed = seed + 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(attempt + 1);
     mixed = (mixed ^ (mixed >> 31)) * 0xbf58476d1ce4e5b9ULL;
     mixed ^= mixed >> 29;
     std::string suffix;
-    for (int i = 0; i < 6; ++i, mixed /= 36) suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[mixed % 36];
+    for (int i = 0; i < 6; ++i, mixed /= 36) {
+      suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[mixed % 36];
+    }
     temp = dir + "." + base + ".brelvik-" + suffix;
     Fd fd;
     do {

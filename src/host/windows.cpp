@@ -304,13 +304,16 @@ Handle CreateBeside(const std::string& target, std::string& temp) {
   std::size_t cut = target.find_last_of("\\/:");
   std::string dir = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
   std::string base = target.substr(dir.size(), 200);
-  std::uint64_t seed = ::GetTickCount64() ^ (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40);
+  std::uint64_t seed =
+      ::GetTickCount64() ^ (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::uint64_t mixed = seed + 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(attempt + 1);
     mixed = (mixed ^ (mixed >> 31)) * 0xbf58476d1ce4e5b9ULL;
     mixed ^= mixed >> 29;
     std::string suffix;
-    for (int i = 0; i < 6; ++i, mixed /= 36) suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[mixed % 36];
+    for (int i = 0; i < 6; ++i, mixed /= 36) {
+      suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[mixed % 36];
+    }
     temp = dir + "." + base + ".brelvik-" + suffix;
     Handle handle(::CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -329,8 +332,9 @@ std::unique_ptr<ByteSink> CreateInPlace(const std::string& path, const std::stri
 }  // namespace
 
 std::optional<FileId> HostFileId(const std::string& path) {
-  Handle handle(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  Handle handle(::CreateFileA(path.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!handle.IsOpen() || ::GetFileType(handle.Get()) != FILE_TYPE_DISK ||
       !::GetFileInformationByHandle(handle.Get(), &info) ||

@@ -43,7 +43,9 @@ LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role)
   std::string path = HostPathOf(name, NameUse::kCreateOrReplace, description);
   if (auto id = HostFileId(path)) {
     for (const Input& input : inputs_) {
-      if (input.id == *id) throw Failure(description + " is the " + input.description + ": not written");
+      if (input.id == *id) {
+        throw Failure(description + " is the " + input.description + ": not written");
+      }
     }
   }
   return writer_.emplace(CreateHostOutput(path, description), std::move(description));

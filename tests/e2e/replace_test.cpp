@@ -10,22 +10,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <thread>
 
 #include "run/run_sequence.h"
+#include "support/bulletin_sizes.h"
 #include "support/fake_console.h"
+#include "support/other_user.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "text/interrupt.h"
 
 namespace brelvik {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Deadline;
 using testing::RunProgram;
 using testing::TempDir;
 
@@ -59,30 +61,14 @@ Bulletins Expected(const std::string& log) {
 
 std::set<std::string> Entries(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
   return names;
 }
 
 const std::set<std::string> kBoardFiles = {"activity.log", "brelvik1.cfg", "brelvik2.cfg",
                                            "doors.ans", "doors.txt"};
-
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
-
-// The kernel's word for what the process is doing: 'S' while it waits.
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::size_t paren = text.rfind(')');
-  return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
-}
 
 // The program with standard output a pipe of a single page, which holds one progress
 // line until the test reads it: the program waits for room before each of the next.
@@ -120,16 +106,14 @@ struct PipedChild {
   }
   std::string ReadToEnd() {
     std::string text;
-    char chunk[512];
-    ssize_t got;
-    while ((got = ::read(out, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
+    EXPECT_TRUE(testing::ReadUntilClosed(out, text, Deadline())) << "still writing: " << text;
     ::close(out);
     return text;
   }
   int Wait() {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int status = testing::WaitForExit(pid, Deadline());
+    if (status < 0) testing::KillAndReap(pid);
+    return status;
   }
 };
 
@@ -157,14 +141,19 @@ TEST(Replace, ASignalWhileABulletinIsOpenLeavesTheOldOne) {
     }
     // Its new bulletin exists beside the old one (the plain one already in place when the
     // ANSI one is meant), and it waits to show its progress line.
-    ASSERT_TRUE(WaitUntil([&] {
-      return (!row.in_ansi || dir.Read("doors.txt") == fresh.plain) &&
-             Entries(dir.Path()).size() > kBoardFiles.size() && ProcessState(child.pid) == 'S';
-    }));
+    bool waiting = testing::WaitUntil(
+        [&] {
+          return (!row.in_ansi || dir.Read("doors.txt") == fresh.plain) &&
+                 Entries(dir.Path()).size() > kBoardFiles.size() && testing::IsAsleep(child.pid);
+        },
+        Deadline());
+    if (!waiting) testing::KillAndReap(child.pid);
+    ASSERT_TRUE(waiting) << "the program did not wait beside a new bulletin";
     ::kill(child.pid, row.signal);
     if (row.signal != SIGKILL) {
       // Given up while standard output still has no room for the progress line.
-      EXPECT_TRUE(WaitUntil([&] { return Entries(dir.Path()) == kBoardFiles; }));
+      EXPECT_TRUE(
+          testing::WaitUntil([&] { return Entries(dir.Path()) == kBoardFiles; }, Deadline()));
     }
     std::string out = child.ReadToEnd();
     EXPECT_EQ(child.Wait(), row.status);
@@ -190,11 +179,13 @@ TEST(Replace, AFileSizeLimitInTheMiddleLeavesTheOldBulletin) {
     MakeBoard(dir, settings);
     dir.Write("doors.txt", kOldPlain);
     dir.Write("doors.ans", kOldAnsi);
-    auto result = RunProgram(dir.Path(), {"activity.log"}, {row.limit, false});
+    testing::ChildLimits limits;
+    limits.file_size_limit = row.limit;
+    auto result = RunProgram(dir.Path(), {"activity.log"}, limits);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
     if (row.plain_new) {
-      EXPECT_EQ(dir.Read("doors.txt").size(), 361u + 3000 + 74 * 2);
+      EXPECT_EQ(dir.Read("doors.txt").size(), testing::PlainBulletinSize(3000, 2));
     } else {
       EXPECT_EQ(dir.Read("doors.txt"), kOldPlain);
     }
@@ -219,10 +210,10 @@ TEST(Replace, OverlappingRunsNeverShowAShortOrMixedBulletin) {
     while (!done) {
       for (const char* name : {"doors.txt", "doors.ans"}) {
         std::string seen = dir.Read(name);
-        const Bulletins& a = one;
-        const Bulletins& b = other;
         bool plain = name[6] == 't';
-        if (seen != (plain ? a.plain : a.ansi) && seen != (plain ? b.plain : b.ansi) && bad.empty()) {
+        bool whole = plain ? seen == one.plain || seen == other.plain
+                           : seen == one.ansi || seen == other.ansi;
+        if (!whole && bad.empty()) {
           bad = std::string(name) + " held " + std::to_string(seen.size()) + " bytes";
         }
         ++reads;
@@ -282,7 +273,9 @@ TEST(Replace, LinksFifosAndDevicesAsTargets) {
     std::string got;
     char chunk[4096];
     ssize_t n;
-    while ((n = ::read(fifo, chunk, sizeof chunk)) > 0) got.append(chunk, static_cast<std::size_t>(n));
+    while ((n = ::read(fifo, chunk, sizeof chunk)) > 0) {
+      got.append(chunk, static_cast<std::size_t>(n));
+    }
     ::close(fifo);
     EXPECT_EQ(got, fresh.plain);
     EXPECT_TRUE(fs::is_fifo(dir.Path() / "doors.txt"));
@@ -330,6 +323,8 @@ TEST(Replace, WhereTheOldBulletinCannotBeReplaced) {
   // As nobody: a read-only bulletin fails as it always did; a writable one in a directory
   // nobody may change, or another user's in a sticky directory, is written in place.
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files nobody may not replace";
+  testing::PlaceForNobody nobody;
+  if (!nobody.Ready()) GTEST_SKIP() << nobody.WhyNot();
   const Bulletins fresh = Expected(kLog);
   struct Row {
     const char* what;
@@ -344,7 +339,7 @@ TEST(Replace, WhereTheOldBulletinCannotBeReplaced) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    TempDir dir;
+    TempDir dir(nobody.Path());
     fs::permissions(dir.Path(), fs::perms::all);
     MakeBoard(dir, "Replace BBS\r\n\r\npub/doors.txt\r\ndoors.ans\r\n");
     fs::create_directory(dir.Path() / "pub");
@@ -356,7 +351,7 @@ TEST(Replace, WhereTheOldBulletinCannotBeReplaced) {
     fs::permissions(dir.Path() / "pub", row.dir_mode);
     struct stat before {};
     ::stat((dir.Path() / "pub/doors.txt").c_str(), &before);
-    auto result = RunProgram(dir.Path(), {"activity.log"}, {-1, true});
+    auto result = RunProgram(dir.Path(), {"activity.log"}, nobody.Limits());
     EXPECT_EQ(result.status, row.status) << result.err;
     if (row.status == 0) {
       EXPECT_EQ(dir.Read("pub/doors.txt"), fresh.plain);
@@ -396,7 +391,8 @@ TEST(Replace, ABulletinThatIsAnInputFailsBeforeAnythingIsWritten) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
     TempDir dir;
-    std::string settings = "Replace BBS\r\n\r\n" + std::string(row.plain) + "\r\n" + row.ansi + "\r\n";
+    std::string settings =
+        "Replace BBS\r\n\r\n" + std::string(row.plain) + "\r\n" + row.ansi + "\r\n";
     MakeBoard(dir, settings);
     fs::create_symlink("activity.log", dir.Path() / "link.log");
     fs::create_hard_link(dir.Path() / "activity.log", dir.Path() / "hard.log");

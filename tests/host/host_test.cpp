@@ -59,7 +59,8 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
     if (row.after == nullptr) {
       EXPECT_FALSE(dir.Exists(row.name));
     } else {
-      EXPECT_EQ(dir.Read(row.name), row.after) << row.name << (row.close ? " closed" : " abandoned");
+      EXPECT_EQ(dir.Read(row.name), row.after)
+          << row.name << (row.close ? " closed" : " abandoned");
     }
     std::set<std::string> expected{"old.txt"};
     if (row.after != nullptr) expected.insert(row.name);

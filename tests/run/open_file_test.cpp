@@ -68,8 +68,8 @@ TEST(OpenFile, ABulletinMayNotBeAFileTheRunRead) {
     file.CreateWriter("Activity.Log", "plain bulletin");
     ADD_FAILURE() << "the log was opened for writing";
   } catch (const Failure& failure) {
-    EXPECT_STREQ(failure.what(),
-                 "plain bulletin \"Activity.Log\" is the activity log \"ACTIVITY.LOG\": not written");
+    EXPECT_STREQ(failure.what(), "plain bulletin \"Activity.Log\" is the activity log "
+                                 "\"ACTIVITY.LOG\": not written");
   }
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(dir.Read("activity.log"), "abc\r\n");
