@@ -24,28 +24,56 @@ std::string HostPathOf(std::string_view name, NameUse use, const std::string& de
 }  // namespace
 
 LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role) {
+  return OpenReader(name, role, name);
+}
+
+LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role,
+                                 std::string_view typed) {
   assert(!IsOpen());
   std::string description = FileDescription(role, name);
-  std::string path = HostPathOf(name, NameUse::kOpenExisting, description);
-  return reader_.emplace(OpenHostInput(path, description), std::move(description));
+  std::string path = HostPathOf(typed, NameUse::kOpenExisting, description);
+  LineReader& reader = reader_.emplace(OpenHostInput(path, description), description);
+  if (auto id = HostFileId(path)) inputs_.push_back({*id, std::move(description)});
+  return reader;
 }
 
 LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role) {
   assert(!IsOpen());
   std::string description = FileDescription(role, name);
   std::string path = HostPathOf(name, NameUse::kCreateOrReplace, description);
+  if (auto id = HostFileId(path)) {
+    for (const Input& input : inputs_) {
+      if (input.id == *id) {
+        throw Failure(description + " is the " + input.description + ": not written");
+      }
+    }
+  }
   return writer_.emplace(CreateHostOutput(path, description), std::move(description));
 }
+
+namespace {
+
+// Forgets the writer even when closing it fails: it closed itself.
+struct ForgetWriter {
+  std::optional<LineWriter>& writer;
+  ~ForgetWriter() { writer.reset(); }
+};
+
+}  // namespace
 
 void OpenFile::Close() {
   reader_.reset();
   if (writer_) {
-    // Forget the writer even when its last write fails: it closed itself.
-    struct Forget {
-      std::optional<LineWriter>& writer;
-      ~Forget() { writer.reset(); }
-    } forget{writer_};
+    ForgetWriter forget{writer_};
     writer_->Close();
+  }
+}
+
+void OpenFile::Abandon() {
+  reader_.reset();
+  if (writer_) {
+    ForgetWriter forget{writer_};
+    writer_->Abandon();
   }
 }
 

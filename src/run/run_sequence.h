@@ -14,10 +14,9 @@ inline constexpr std::string_view kUsage =
     "Reads brelvik1.cfg and brelvik2.cfg in the current directory, counts the doors run in\n"
     "the activity log and writes the two bulletins named in brelvik1.cfg. See man brelvik.\n";
 
-inline constexpr int kExitInterrupted = 130;
-
 // The whole run, from the command tail to the exit status: 0 done, 1 failed, 2 no log
-// named, 130 interrupted. The host is prepared (PrepareHost) before.
+// named, 128 + the signal when stopped by one (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP). The
+// host is prepared (PrepareHost) before.
 int RunSequence(std::string_view command_tail, ConsoleHost& host);
 
 }  // namespace brelvik

@@ -11,6 +11,10 @@
 
 #include "support/temp_dir.h"
 
+#if !defined(_WIN32)
+#include "support/other_user.h"
+#endif
+
 namespace brelvik {
 namespace {
 
@@ -32,7 +36,9 @@ TEST(FileNames, WindowsNamesThemselves) {
 
 #else
 TEST(FileNames, HostLookupIgnoresCaseExactMatchFirst) {
-  testing::TempDir dir;
+  const std::filesystem::path parent = testing::TempParentForAbsoluteNames();
+  if (parent.empty()) GTEST_SKIP() << "neither TMPDIR nor /tmp is a name the board's rules allow";
+  testing::TempDir dir(parent);
   std::filesystem::create_directories(dir.Path() / "Bbs" / "logs");
   dir.Write("Bbs/logs/activity.log", "x");
   dir.Write("both.txt", "lower");
@@ -94,7 +100,7 @@ TEST(FileNames, ASearchThatFailsSaysWhy) {
       bool was_root = ::geteuid() == 0;
       AsNobody() {
         if (was_root) {
-          EXPECT_EQ(::seteuid(65534), 0);
+          EXPECT_EQ(::seteuid(testing::Nobody().uid), 0);
         }
       }
       ~AsNobody() {

@@ -23,5 +23,10 @@ TEST(CommandTail, FormsTheLogPath) {
   for (const Row& row : rows) EXPECT_EQ(FormLogPath(row.tail), row.path) << row.tail;
 }
 
+TEST(CommandTail, KeepsTheNameAsTypedForTheLookup) {
+  EXPECT_EQ(LogNameAsTyped("  Logs/activity.log \rx"), "Logs/activity.log ");
+  EXPECT_EQ(LogNameAsTyped("   "), "");
+}
+
 }  // namespace
 }  // namespace brelvik
