@@ -12,9 +12,14 @@ namespace brelvik {
 namespace {
 
 // The host's path for a name, or Failure("cannot <verb> <description>: <why>").
-std::string HostPathOf(std::string_view name, NameUse use, const std::string& description) {
+// `description` is set first: the role and the name as looked up (as written when the
+// name breaks the rules, since nothing was looked up).
+std::string HostPathOf(std::string_view name, NameUse use, std::string_view role,
+                       std::string_view where, std::string& description) {
   const char* verb = use == NameUse::kOpenExisting ? "cannot open " : "cannot create ";
   NameCheck check = NormalizeFileName(name);
+  description = FileDescription(role, check.error.empty() ? LookedUpName(check.name) : name);
+  if (!where.empty()) description.append(" ").append(where);
   if (!check.error.empty()) throw Failure(verb + description + ": " + check.error);
   HostPath host = FindHostPath(check.name, use);
   if (!host.error.empty()) throw Failure(verb + description + ": " + host.error);
@@ -23,17 +28,18 @@ std::string HostPathOf(std::string_view name, NameUse use, const std::string& de
 
 }  // namespace
 
-LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role) {
+LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role,
+                                 std::string_view where) {
   assert(!IsOpen());
-  std::string description = FileDescription(role, name);
-  std::string path = HostPathOf(name, NameUse::kOpenExisting, description);
+  std::string description;
+  std::string path = HostPathOf(name, NameUse::kOpenExisting, role, where, description);
   return reader_.emplace(OpenHostInput(path, description), std::move(description));
 }
 
 LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role) {
   assert(!IsOpen());
-  std::string description = FileDescription(role, name);
-  std::string path = HostPathOf(name, NameUse::kCreateOrReplace, description);
+  std::string description;
+  std::string path = HostPathOf(name, NameUse::kCreateOrReplace, role, {}, description);
   return writer_.emplace(CreateHostOutput(path, description), std::move(description));
 }
 

@@ -13,8 +13,9 @@ namespace brelvik {
 
 class OpenFile {
  public:
-  // `role` names the file in messages ("activity log").
-  LineReader& OpenReader(std::string_view name, std::string_view role);
+  // `role` names the file in messages ("activity log"), with the name as it is looked up
+  // (its 8.3 form) and, when given, `where` after it ("in /srv/bbs").
+  LineReader& OpenReader(std::string_view name, std::string_view role, std::string_view where = {});
   LineWriter& CreateWriter(std::string_view name, std::string_view role);
   bool IsOpen() const { return reader_.has_value() || writer_.has_value(); }
   // Writes out a writer's buffer first; throws Failure when that fails.

@@ -25,7 +25,7 @@ class Interrupted : public std::exception {
   const char* what() const noexcept override { return "interrupted"; }
 };
 
-// How messages name a file: its role and the name as the settings or command line gave it.
+// How messages name a file: its role and its name in quotes.
 inline std::string FileDescription(std::string_view role, std::string_view name) {
   std::string text(role);
   text += " \"";
