@@ -4,19 +4,21 @@ namespace brelvik {
 
 namespace {
 
-// The Windows archive has no manual page, so the usage text points at the manual
-// that comes beside the program.
+// The Windows archive has no manual page, so there the usage points at the manual
+// that comes beside the program. A POSIX shell would take /? for a file-name pattern.
 #if defined(_WIN32)
+#define BRELVIK_OPTIONS "--help | /? | --version"
 #define BRELVIK_MANUAL "The manual is brelvik.html, beside brelvik.exe in its archive."
 #else
+#define BRELVIK_OPTIONS "--help | --version"
 #define BRELVIK_MANUAL "See man brelvik."
 #endif
 
 constexpr std::string_view kUsage =
     "usage: brelvik ACTIVITY-LOG\n"
-    "       brelvik --help | /? | --version\n"
+    "       brelvik " BRELVIK_OPTIONS "\n"
     "Reads brelvik1.cfg and brelvik2.cfg in the current directory, counts the doors run in\n"
-    "the activity log and writes the two bulletins named in brelvik1.cfg. " BRELVIK_MANUAL "\n";
+    "the activity log and writes the two bulletins named in brelvik1.cfg.\n" BRELVIK_MANUAL "\n";
 
 constexpr std::string_view kVersion = "brelvik " BRELVIK_VERSION "\n";
 
