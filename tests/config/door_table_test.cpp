@@ -68,9 +68,11 @@ TEST(DoorTable, ANameHoldingALineFeedIsWarnedOf) {
       {"Trade Wars\r\nUsurper\r\n", ""},
       // Saved with Unix line ends: one name that holds them all.
       {"Trade Wars\nUsurper\n",
-       "door list \"brelvik2.cfg\": line 1 holds a line feed; lines must end in CR LF, not LF alone"},
+       "door list \"brelvik2.cfg\": line 1 holds a line feed; lines must end in CR LF, not LF "
+       "alone"},
       {"Trade Wars\r\n\r\nUsurper\nTele-Arena\r\n",
-       "door list \"brelvik2.cfg\": line 3 holds a line feed; lines must end in CR LF, not LF alone"},
+       "door list \"brelvik2.cfg\": line 3 holds a line feed; lines must end in CR LF, not LF "
+       "alone"},
   };
   for (const Row& row : rows) {
     LineReader reader(MemorySource(row.list), "door list \"brelvik2.cfg\"");

@@ -37,7 +37,8 @@ TEST(SiteSettings, TooShortFailsNamingTheFileAndWhyWhenItsLinesEndInLf) {
     const char* message;
   } rows[] = {
       {"", "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 0"},
-      {"a\r\nb\r\nc\r\n", "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 3"},
+      {"a\r\nb\r\nc\r\n",
+       "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 3"},
       {"a\r\nb\r\nc", "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 3"},
       // What an editor on Linux saves: four lines by `wc -l`, one line here.
       {"My BBS\nx\ndoors.txt\ndoors.ans\n",

@@ -107,8 +107,9 @@ TEST(Warnings, LikelyMistakes) {
        "brelvik: warning: door list \"brelvik2.cfg\" in DIR: line 1 holds a line feed; lines "
        "must end in CR LF, not LF alone\n",
        "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
-      {"a settings line that holds a line feed", "Test BBS\nSecond line\r\n\r\nplain.txt\r\nansi.ans\r\n",
-       kDoors, {{"activity.log", kLog}}, "activity.log", 0,
+      {"a settings line that holds a line feed",
+       "Test BBS\nSecond line\r\n\r\nplain.txt\r\nansi.ans\r\n", kDoors,
+       {{"activity.log", kLog}}, "activity.log", 0,
        "brelvik: warning: site settings file \"brelvik1.cfg\" in DIR: line 1 holds a line feed; "
        "lines must end in CR LF, not LF alone\n",
        "  Test BBS\nSecond line - Door Usage 09-28-92 to 09-28-92"},
@@ -188,7 +189,9 @@ TEST(CommandLine, OptionsLeaveTheTerminalAlone) {
     std::string screen;
     char chunk[512];
     ssize_t got;
-    while ((got = ::read(master, chunk, sizeof chunk)) > 0) screen.append(chunk, static_cast<std::size_t>(got));
+    while ((got = ::read(master, chunk, sizeof chunk)) > 0) {
+      screen.append(chunk, static_cast<std::size_t>(got));
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::close(master);
@@ -250,7 +253,8 @@ std::vector<Example> DocumentExamples() {
   std::string manual = testing::ReadFile(kSource / "docs" / "brelvik.1");
   std::size_t section = manual.find(".SH EXAMPLES");
   std::string text = manual.substr(section, manual.find(".SH ", section + 1) - section);
-  for (std::size_t ex = text.find(".EX\n"); ex != std::string::npos; ex = text.find(".EX\n", ex + 1)) {
+  for (std::size_t ex = text.find(".EX\n"); ex != std::string::npos;
+       ex = text.find(".EX\n", ex + 1)) {
     std::string line = text.substr(ex + 4, text.find("\n.EE", ex) - ex - 4);
     // The roff escapes of a minus and a backslash, as the page shows them.
     line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
@@ -290,7 +294,8 @@ ProgramResult RunShell(const fs::path& dir, const std::string& command, const st
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
   return text;
@@ -303,7 +308,9 @@ void CopyExampleBoard(const fs::path& to) {
   }
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
 
 // Every command of the README and the manual, pasted into a shell in a board of its own.
 // Those that install, need the network or Windows are run by CI or not at all.
@@ -316,7 +323,8 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
     SCOPED_TRACE(example.where + ": " + line);
     if (StartsWith(line, "sudo ") || StartsWith(line, "cmake ") || StartsWith(line, "(cd build/") ||
         StartsWith(line, "cd /d ") || StartsWith(line, "brelvik C:\\") ||
-        StartsWith(line, "if errorlevel") || StartsWith(line, "wine ") || line == "brelvik ACTIVITY-LOG") {
+        StartsWith(line, "if errorlevel") || StartsWith(line, "wine ") ||
+        line == "brelvik ACTIVITY-LOG") {
       continue;  // installs, builds, or is for Windows
     }
     ++checked;
@@ -357,7 +365,8 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       EXPECT_NE(shown.out.find("\x1b["), std::string::npos) << "the colours";
       EXPECT_NE(shown.out.find("\xe2\x94\x8c"), std::string::npos) << "the frame, U+250C";
     } else if (StartsWith(line, "cp -r ")) {
-      command = Replace(command, "/usr/share/doc/brelvik/examples/board", (kSource / "examples" / "board").string());
+      command = Replace(command, "/usr/share/doc/brelvik/examples/board",
+                        (kSource / "examples" / "board").string());
       command = Replace(command, "/tmp/board", (dir.Path() / "board").string());
       ProgramResult run = RunShell(dir.Path(), command, path);
       EXPECT_EQ(run.status, 0) << run.err;
@@ -372,7 +381,8 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(LineOf(testing::ReadFile(board / "doors.txt"), 2),
                 "  The Lighthouse BBS - Door Usage 09-28-92 to 09-28-92");
-    } else if (command.find("brelvik") != std::string::npos && line.find("/srv/bbs") != std::string::npos) {
+    } else if (command.find("brelvik") != std::string::npos &&
+               line.find("/srv/bbs") != std::string::npos) {
       CopyExampleBoard(board);
       fs::create_directories(board / "logs");
       fs::rename(board / "activity.log", board / "logs" / "activity.log");
