@@ -1,5 +1,7 @@
 #include "run/command_tail.h"
 
+#include "text/file_names.h"
+
 namespace brelvik {
 
 namespace {
@@ -34,15 +36,17 @@ TailRequest ReadCommandTail(std::string_view command_tail) {
   return TailRequest::kRun;
 }
 
-std::string FormLogPath(std::string_view command_tail) {
+std::string LogNameAsTyped(std::string_view command_tail) {
   std::size_t start = 0;
   while (start < command_tail.size() && command_tail[start] == ' ') ++start;
-  std::string path;
-  for (std::size_t i = start; i < command_tail.size(); ++i) {
-    char c = command_tail[i];
-    if (c == '\r' || c == '\0') break;
-    path += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  std::size_t end = start;
+  while (end < command_tail.size() && command_tail[end] != '\r' && command_tail[end] != '\0') ++end;
+  return std::string(command_tail.substr(start, end - start));
+}
+
+std::string FormLogPath(std::string_view command_tail) {
+  std::string path = LogNameAsTyped(command_tail);
+  for (char& c : path) c = Capital(c);
   return path;
 }
 

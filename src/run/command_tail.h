@@ -13,6 +13,8 @@ TailRequest ReadCommandTail(std::string_view command_tail);
 // Leading blanks skipped, cut at CR or NUL, a-z in capitals; trailing blanks and inner
 // words stay part of the one path.
 std::string FormLogPath(std::string_view command_tail);
+// The same before the capitals: the log's name as the user typed it.
+std::string LogNameAsTyped(std::string_view command_tail);
 
 // How to call the program, several lines each ending in LF.
 std::string_view UsageText();

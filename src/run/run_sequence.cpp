@@ -48,11 +48,12 @@ void Report(ConsoleHost& host, std::string_view message) {
   host.WriteError("brelvik: " + std::string(message) + "\n");
 }
 
-// Closes what is open on the way out. A failure here comes on top of the one that
-// ended the run; it is reported, and the run's status stays a failure.
-bool CloseAfterStop(OpenFile& file, ConsoleHost& host) {
+// Gives up what is open on the way out: a bulletin not finished keeps its old file. A
+// failure here comes on top of the one that ended the run; it is reported, and the
+// run's status stays a failure.
+bool AbandonAfterStop(OpenFile& file, ConsoleHost& host) {
   try {
-    file.Close();
+    file.Abandon();
     return true;
   } catch (const std::exception& failure) {
     Report(host, failure.what());
@@ -66,17 +67,16 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   OpenFile& file = state.file;
   console.ClearScreen();
   CheckInterrupt();
-  const std::string here = "in " + HostCurrentDirectory();
-  Note(state, ReadSiteSettings(file.OpenReader(kSiteSettingsFile, "site settings file", here),
+  Note(state, ReadSiteSettings(file.OpenSettingsReader(kSiteSettingsFile, "site settings file"),
                                state.settings));
   file.Close();
   CheckInterrupt();
-  Note(state, ReadDoorList(file.OpenReader(kDoorListFile, "door list", here), state.doors));
+  Note(state, ReadDoorList(file.OpenSettingsReader(kDoorListFile, "door list"), state.doors));
   file.Close();
   CheckInterrupt();
   std::string log_path = FormLogPath(command_tail);
   NoteShortenedLogName(state, log_path);
-  LineReader& log = file.OpenReader(log_path, "activity log");
+  LineReader& log = file.OpenReader(log_path, "activity log", LogNameAsTyped(command_tail));
   CheckInterrupt();
   console.ShowProgressLine(1, kWhite, kBlack, kBanner);
   console.ShowProgressLine(5, kLightRed, kBlack, kAnalyzing);
@@ -138,15 +138,17 @@ int RunSequence(std::string_view command_tail, ConsoleHost& host) {
       throw Failure(error.what());
     }
   } catch (const Failure& failure) {
-    bool closed = CloseAfterStop(state.file, host);
+    bool closed = AbandonAfterStop(state.file, host);
     console.ResetAttributes();
     ReportWarnings(host, state);
     Report(host, failure.what());
     return closed ? failure.ExitStatus() : 1;
-  } catch (const Interrupted&) {
+  } catch (const Interrupted& stop) {
+    // The file first: a console that takes nothing (a full pipe) must not keep a
+    // half-written bulletin's temporary file waiting.
+    bool closed = AbandonAfterStop(state.file, host);
     console.ShowBreak();
-    bool closed = CloseAfterStop(state.file, host);
-    if (host.InIsTerminal() && host.OutIsTerminal()) {
+    if (stop.Signal() == kCtrlC && host.InIsTerminal() && host.OutIsTerminal()) {
       console.StartNewLine();
       host.WriteOut("Hit any key to return to system");
       host.WaitForKey();
@@ -154,7 +156,7 @@ int RunSequence(std::string_view command_tail, ConsoleHost& host) {
     }
     console.ResetAttributes();
     ReportWarnings(host, state);
-    return closed ? kExitInterrupted : 1;
+    return closed ? 128 + stop.Signal() : 1;
   }
   console.ResetAttributes();
   ReportWarnings(host, state);

@@ -58,12 +58,13 @@ TEST(Faults, DiskFullInTheMiddleOfABulletin) {
     std::size_t plain_size;  // what the plain bulletin holds afterwards
     std::size_t ansi_size;   // 8: the old content, untouched
   } rows[] = {
-      {"plain bulletin cut at 1000 bytes", 1000, 1000, 8},
-      {"ANSI bulletin cut at 4000 bytes", 4000, kPlainSize, 4000},
+      {"plain bulletin stopped at 1000 bytes", 1000, 9, 8},  // the old one
+      {"ANSI bulletin stopped at 4000 bytes", 4000, kPlainSize, 8},
   };
   for (const Row& row : rows) {
     TempDir dir;
     MakeBoard(dir, Settings("plain.txt", "ansi.ans"));
+    dir.Write("plain.txt", "old plain");
     dir.Write("ansi.ans", "old ansi");
     testing::ChildLimits limits;
     limits.file_size_limit = row.limit;

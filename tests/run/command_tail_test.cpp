@@ -43,5 +43,10 @@ TEST(CommandTail, OptionsOnlyWhenTheWholeTailIsOne) {
   for (const Row& row : rows) EXPECT_EQ(ReadCommandTail(row.tail), row.request) << row.tail;
 }
 
+TEST(CommandTail, KeepsTheNameAsTypedForTheLookup) {
+  EXPECT_EQ(LogNameAsTyped("  Logs/activity.log \rx"), "Logs/activity.log ");
+  EXPECT_EQ(LogNameAsTyped("   "), "");
+}
+
 }  // namespace
 }  // namespace brelvik
