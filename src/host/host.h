@@ -44,6 +44,10 @@ class StandardConsole : public ConsoleHost {
   void WaitForKey() override;
 };
 
+// The process's current directory, for messages about the settings files; a plain
+// description when the host cannot say.
+std::string HostCurrentDirectory();
+
 enum class NameUse { kOpenExisting, kCreateOrReplace };
 
 struct HostPath {

@@ -467,6 +467,15 @@ std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::s
   return std::make_unique<FdSink>(std::move(fd), std::move(temp), std::move(target), description);
 }
 
+std::string HostCurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return "the current directory";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
 HostPath FindHostPath(const FileName& name, NameUse use) {
   std::string dir = name.absolute ? "/" : "";
   if (name.parent_levels > 0) {

@@ -372,6 +372,13 @@ std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::s
   return std::make_unique<HandleSink>(std::move(handle), std::move(temp), path, description);
 }
 
+std::string HostCurrentDirectory() {
+  char path[MAX_PATH * 2];
+  DWORD length = ::GetCurrentDirectoryA(sizeof path, path);
+  if (length == 0 || length >= sizeof path) return "the current directory";
+  return std::string(path, length);
+}
+
 HostPath FindHostPath(const FileName& name, NameUse) {
   std::string path = name.drive;
   if (name.absolute) path += '\\';

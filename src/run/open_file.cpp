@@ -11,6 +11,16 @@ namespace brelvik {
 
 namespace {
 
+// How messages name a file: its role and its name in the 8.3 form the rules give it (as
+// written when it breaks them, since then nothing was looked up), and `where`.
+std::string DescriptionOf(std::string_view name, std::string_view role, std::string_view where) {
+  NameCheck check = NormalizeFileName(name);
+  std::string description =
+      FileDescription(role, check.error.empty() ? LookedUpName(check.name) : name);
+  if (!where.empty()) description.append(" ").append(where);
+  return description;
+}
+
 // The host's path for a name, or Failure("cannot <verb> <description>: <why>").
 std::string HostPathOf(std::string_view name, NameUse use, const std::string& description) {
   const char* verb = use == NameUse::kOpenExisting ? "cannot open " : "cannot create ";
@@ -24,13 +34,20 @@ std::string HostPathOf(std::string_view name, NameUse use, const std::string& de
 }  // namespace
 
 LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role) {
-  return OpenReader(name, role, name);
+  return Open(name, DescriptionOf(name, role, {}));
 }
 
 LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role,
                                  std::string_view typed) {
+  return Open(typed, DescriptionOf(name, role, {}));
+}
+
+LineReader& OpenFile::OpenSettingsReader(std::string_view name, std::string_view role) {
+  return Open(name, DescriptionOf(name, role, "in " + HostCurrentDirectory()));
+}
+
+LineReader& OpenFile::Open(std::string_view typed, std::string description) {
   assert(!IsOpen());
-  std::string description = FileDescription(role, name);
   std::string path = HostPathOf(typed, NameUse::kOpenExisting, description);
   LineReader& reader = reader_.emplace(OpenHostInput(path, description), description);
   if (auto id = HostFileId(path)) inputs_.push_back({*id, std::move(description)});
@@ -39,7 +56,7 @@ LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role,
 
 LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role) {
   assert(!IsOpen());
-  std::string description = FileDescription(role, name);
+  std::string description = DescriptionOf(name, role, {});
   std::string path = HostPathOf(name, NameUse::kCreateOrReplace, description);
   if (auto id = HostFileId(path)) {
     for (const Input& input : inputs_) {

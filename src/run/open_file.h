@@ -16,11 +16,14 @@ namespace brelvik {
 
 class OpenFile {
  public:
-  // `role` names the file in messages ("activity log").
+  // `role` names the file in messages ("activity log"), with the name in its 8.3 form.
   LineReader& OpenReader(std::string_view name, std::string_view role);
   // `typed` is the name as the user typed it, before the board's capitals made `name`
   // of it: the host looks it up in that spelling first.
   LineReader& OpenReader(std::string_view name, std::string_view role, std::string_view typed);
+  // A settings file, looked up in the current directory, which messages name too
+  // ("site settings file \"brelvik1.cfg\" in /srv/bbs").
+  LineReader& OpenSettingsReader(std::string_view name, std::string_view role);
   // Refuses, before anything is written, a file that this OpenFile has opened for reading.
   LineWriter& CreateWriter(std::string_view name, std::string_view role);
   bool IsOpen() const { return reader_.has_value() || writer_.has_value(); }
@@ -35,6 +38,9 @@ class OpenFile {
     FileId id;
     std::string description;
   };
+
+  // Looks `typed` up and opens it; messages name it by `description`.
+  LineReader& Open(std::string_view typed, std::string description);
 
   std::optional<LineReader> reader_;
   std::optional<LineWriter> writer_;

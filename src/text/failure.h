@@ -32,7 +32,7 @@ class Interrupted : public std::exception {
   int signal_;
 };
 
-// How messages name a file: its role and the name as the settings or command line gave it.
+// How messages name a file: its role and its name in quotes.
 inline std::string FileDescription(std::string_view role, std::string_view name) {
   std::string text(role);
   text += " \"";

@@ -90,7 +90,7 @@ TEST(Faults, FilesThatCannotBeUsed) {
       {"ANSI bulletin in a missing directory", Settings("plain.txt", "gone\\ansi.ans"), "",
        "cannot create ANSI bulletin \"gone\\ansi.ans\": No such file or directory"},
       {"site settings file is a directory", "", "settings-dir",
-       "cannot open site settings file \"brelvik1.cfg\": Is a directory"},
+       "cannot open site settings file \"brelvik1.cfg\" in DIR: Is a directory"},
       {"log cannot be read", Settings("plain.txt", "ansi.ans"), "log-unreadable",
        "cannot open activity log \"ACTIVITY.LOG\": Permission denied"},
   };
@@ -119,7 +119,11 @@ TEST(Faults, FilesThatCannotBeUsed) {
     if (prepare == "log-unreadable") fs::permissions(dir.Path() / "activity.log", fs::perms::none);
     auto result = RunProgram(dir.Path(), {"activity.log"}, limits);
     EXPECT_EQ(result.status, 1) << row.what;
-    EXPECT_EQ(result.err, "brelvik: " + std::string(row.message) + "\n") << row.what;
+    std::string message = row.message;
+    if (auto at = message.find("DIR"); at != std::string::npos) {
+      message.replace(at, 3, fs::canonical(dir.Path()).string());
+    }
+    EXPECT_EQ(result.err, "brelvik: " + message + "\n") << row.what;
     if (prepare == "plain-readonly") {
       EXPECT_EQ(dir.Read("plain.txt"), "old plain");
     }

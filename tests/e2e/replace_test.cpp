@@ -376,9 +376,10 @@ TEST(Replace, ABulletinThatIsAnInputFailsBeforeAnythingIsWritten) {
       {"ACTIVITY.LOG", "doors.ans",
        "plain bulletin \"ACTIVITY.LOG\" is the activity log \"ACTIVITY.LOG\": not written"},
       {"brelvik1.cfg", "doors.ans",
-       "plain bulletin \"brelvik1.cfg\" is the site settings file \"brelvik1.cfg\": not written"},
+       "plain bulletin \"brelvik1.cfg\" is the site settings file \"brelvik1.cfg\" in DIR: not "
+       "written"},
       {"BRELVIK2.CFG", "doors.ans",
-       "plain bulletin \"BRELVIK2.CFG\" is the door list \"brelvik2.cfg\": not written"},
+       "plain bulletin \"BRELVIK2.CFG\" is the door list \"brelvik2.cfg\" in DIR: not written"},
       {"link.log", "doors.ans",
        "plain bulletin \"link.log\" is the activity log \"ACTIVITY.LOG\": not written"},
       {"hard.log", "doors.ans",
@@ -397,7 +398,11 @@ TEST(Replace, ABulletinThatIsAnInputFailsBeforeAnythingIsWritten) {
     fs::create_hard_link(dir.Path() / "activity.log", dir.Path() / "hard.log");
     auto result = RunProgram(dir.Path(), {"activity.log"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "brelvik: " + std::string(row.message) + "\n");
+    std::string message = row.message;
+    if (std::size_t at = message.find("DIR"); at != std::string::npos) {
+      message.replace(at, 3, fs::canonical(dir.Path()).string());
+    }
+    EXPECT_EQ(result.err, "brelvik: " + message + "\n");
     EXPECT_EQ(dir.Read("activity.log"), kLog);
     EXPECT_EQ(dir.Read("brelvik1.cfg"), settings);
     EXPECT_EQ(dir.Read("brelvik2.cfg"), kDoors);

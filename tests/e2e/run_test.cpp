@@ -39,12 +39,13 @@ TEST(Run, NoLogNamed) {
   }
 }
 
-TEST(Run, SettingsAreReadBeforeTheLogIsNamed) {
+TEST(Run, SettingsAreReadBeforeTheLog) {
   TempDir dir;
-  auto result = RunProgram(dir.Path(), {});
+  auto result = RunProgram(dir.Path(), {"nolog.txt"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "brelvik: cannot open site settings file \"brelvik1.cfg\": No such file or directory\n");
+  EXPECT_EQ(result.err, "brelvik: cannot open site settings file \"brelvik1.cfg\" in " +
+                            std::filesystem::canonical(dir.Path()).string() +
+                            ": No such file or directory\n");
 }
 
 TEST(Run, MissingLog) {

@@ -88,5 +88,35 @@ TEST(FileNames, ParentLevelsOfARelativeName) {
   EXPECT_EQ(check.name.written, std::vector<std::string>{"x.log"});
 }
 
+// What messages show, and whether the 8.3 rules changed more than padding.
+TEST(FileNames, LookedUpNameAndWhetherTheRulesShortenedIt) {
+  struct Row {
+    const char* name;
+    const char* looked_up;
+    bool shortened;
+  } rows[] = {
+      {"logs/activity.log", "logs/activity.log", false},
+      {"LOGS/ACTIVITY.LOG-20031128", "LOGS/ACTIVITY.LOG", true},
+      {"logs/longdirectoryname/activity.log", "logs/longdire.cto/activity.log", true},
+      {"bulletin.ansi", "bulletin.ans", true},
+      {"DOORUSAGE", "DOORUSAG.E", true},
+      {"gone\\ansi.ans", "gone\\ansi.ans", false},
+      {"C:\\BBS\\DOORS.TXT", "C:\\BBS\\DOORS.TXT", false},
+      {"c:doors.txt", "C:doors.txt", false},
+      {"/dev/full", "/dev/full", false},
+      {"./a/../doors.txt", "doors.txt", false},
+      {"../../x.log", "../../x.log", false},
+      {"ACTIVITY.LOG ", "ACTIVITY.LOG", false},  // blanks that pad the extension
+      {"DOORS   .TXT", "DOORS.TXT", false},
+      {"a.", "a", false},
+  };
+  for (const Row& row : rows) {
+    NameCheck check = NormalizeFileName(row.name);
+    ASSERT_EQ(check.error, "") << row.name;
+    EXPECT_EQ(LookedUpName(check.name), row.looked_up) << row.name;
+    EXPECT_EQ(check.name.shortened, row.shortened) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace brelvik
