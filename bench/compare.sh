@@ -18,12 +18,15 @@ portable=$here/build/portable
 cmake --build --preset bench --target brelvik make_log read_floor scan_bench >/dev/null
 [[ -f $portable/CMakeCache.txt ]] || cmake --preset portable >/dev/null
 cmake --build --preset portable --target brelvik >/dev/null
+# A build for another machine runs under its emulator (empty for this machine's own).
+mapfile -t emulator <"$build/emulator.txt"
+mapfile -t portable_emulator <"$portable/emulator.txt"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for shape in "${shapes[@]}"; do
   mkdir "$work/$shape"
-  "$build/bench/make_log" "$size" 1 "$shape" >"$work/$shape/activity.log"
+  "${emulator[@]}" "$build/bench/make_log" "$size" 1 "$shape" >"$work/$shape/activity.log"
   printf 'Bench BBS\r\n\r\ndoors.txt\r\ndoors.ans\r\n' >"$work/$shape/brelvik1.cfg"
   for k in $(seq 1 80); do printf 'Door %d\r\n' "$k"; done >"$work/$shape/brelvik2.cfg"
   cat "$work/$shape/activity.log" >/dev/null  # into the page cache
@@ -47,16 +50,23 @@ note() {  # note NAME SECONDS KIB
   [[ -z ${peak[$1]:-} || $3 -gt ${peak[$1]} ]] && peak[$1]=$3
   return 0
 }
-best=$(cd "$work" && "$build/bench/scan_bench" --benchmark_list_tests 2>/dev/null | sed -n 's|^Scan/\([^/]*\)/.*|\1|p' | tail -n 1)
+# A program that did not run (a foreign binary, a failure) is not timed as a fast one.
+wrote() { [[ -s $1/doors.txt ]] || { echo "brelvik wrote no bulletin: $(cat "$work/out")" >&2; exit 1; }; }
+best=$(cd "$work" && "${emulator[@]}" "$build/bench/scan_bench" --benchmark_list_tests 2>/dev/null |
+  sed -n 's|^Scan/\([^/]*\)/.*|\1|p' | tail -n 1)
 for ((i = 0; i < runs; i++)); do
   for shape in "${shapes[@]}"; do
-    read -r t m < <(cd "$work/$shape" && timed "$build/brelvik" activity.log)
+    rm -f "$work/$shape/doors.txt"
+    read -r t m < <(cd "$work/$shape" && timed "${emulator[@]}" "$build/brelvik" activity.log)
+    wrote "$work/$shape"
     note "$best $shape" "$t" "$m"
-    read -r t m < <(cd "$work/$shape" && timed "$portable/brelvik" activity.log)
+    rm -f "$work/$shape/doors.txt"
+    read -r t m < <(cd "$work/$shape" && timed "${portable_emulator[@]}" "$portable/brelvik" activity.log)
+    wrote "$work/$shape"
     note "portable $shape" "$t" "$m"
   done
   read -r t m < <(timed wc -l "$plain"); note "wc -l" "$t" "$m"
-  read -r t m < <(timed "$build/bench/read_floor" "$plain"); note "read()" "$t" "$m"
+  read -r t m < <(timed "${emulator[@]}" "$build/bench/read_floor" "$plain"); note "read()" "$t" "$m"
 done
 
 median() { printf '%s\n' $1 | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
@@ -93,7 +103,7 @@ printf '%-10s %-9s %6s  %s\n' "${shapes[0]}" "wc -l" "$(gbs "$wc")" "$(awk -v r=
 echo
 echo "the scan alone, in memory (scan_bench, 16 MiB logs), GB/s (# = 0.25 GB/s)"
 filter="^Scan/.*/($(IFS='|'; echo "${shapes[*]}"))\$"
-(cd "$work" && BRELVIK_BENCH_MIB=${BRELVIK_BENCH_MIB:-16} "$build/bench/scan_bench" --benchmark_filter="$filter" \
+(cd "$work" && BRELVIK_BENCH_MIB=${BRELVIK_BENCH_MIB:-16} "${emulator[@]}" "$build/bench/scan_bench" --benchmark_filter="$filter" \
   --benchmark_format=csv 2>/dev/null) |
   awk -F, '/^"Scan\// {split($1, n, "/"); sub(/"$/, "", n[3]); rate = $6 / 1e9;
     bar = ""; for (i = 0; i < int(rate * 4 + 0.5); i++) bar = bar "#";

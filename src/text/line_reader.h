@@ -148,6 +148,8 @@ class LineReader {
   // Offset of the watched byte in the last line read, or npos.
   std::size_t MarkOffset() const { return mark_offset_; }
 
+  // How messages name the file ("door list \"brelvik2.cfg\" in /srv/bbs").
+  const std::string& Description() const { return description_; }
   // Lines returned so far.
   std::size_t LineNumber() const { return line_number_; }
 

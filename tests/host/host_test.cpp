@@ -2,7 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <vector>
+
 #include "host/console_sequences.h"
+#include "support/temp_dir.h"
 
 namespace brelvik {
 namespace {
@@ -13,7 +24,106 @@ TEST(Host, CommandTailIsTheArgumentsJoinedBySingleBlanks) {
   EXPECT_EQ(HostCommandTail(3, argv), "my log.txt");
   EXPECT_EQ(HostCommandTail(1, argv), "");
 }
+
+// Years of logs pass 4 GiB; on a 32-bit host (armhf) offsets and sizes must still be
+// 64-bit. A sparse file: its hole reads as zero bytes and takes no room on the disk.
+TEST(Host, ALogOver4GiBIsReadToItsEnd) {
+  testing::TempDir dir;
+  const std::string path = (dir.Path() / "activity.log").string();
+  const std::string head = "Connected at 2400 bps on 09-28-92\r\n";
+  const std::string tail = "\r\nDOOR #: 1 executed\r\n";
+  const std::uint64_t tail_at = (std::uint64_t{1} << 32) + 4096;
+  {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(tail_at)),
+              static_cast<ssize_t>(tail.size()));
+    ASSERT_EQ(::close(fd), 0);
+  }
+  auto source = OpenHostInput(path, "activity log");
+  std::vector<char> chunk(8 << 20);
+  std::uint64_t total = 0;
+  std::string last;  // the last bytes read, as many as the tail has
+  while (std::size_t got = source->Read(chunk.data(), chunk.size())) {
+    total += got;
+    last.append(chunk.data() + (got > tail.size() ? got - tail.size() : 0), chunk.data() + got);
+    last.erase(0, last.size() > tail.size() ? last.size() - tail.size() : 0);
+  }
+  EXPECT_EQ(total, tail_at + tail.size());
+  EXPECT_EQ(last, tail);
+}
 #endif
+
+std::set<std::string> Entries(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
+  testing::TempDir dir;
+  dir.Write("old.txt", "old bulletin");
+  testing::InDirectory here(dir.Path());
+  struct Row {
+    const char* name;
+    bool close;  // else abandoned halfway
+    const char* after;
+  } rows[] = {
+      {"old.txt", false, "old bulletin"},
+      {"old.txt", true, "new bulletin"},
+      {"new.txt", false, nullptr},  // not there at all
+      {"new.txt", true, "new bulletin"},
+  };
+  for (const Row& row : rows) {
+    auto sink = CreateHostOutput(row.name, "plain bulletin");
+    sink->Write("new ", 4);
+    EXPECT_EQ(dir.Exists(row.name), std::string(row.name) == "old.txt") << row.name;
+    if (dir.Exists(row.name)) {
+      EXPECT_EQ(dir.Read(row.name), "old bulletin");
+    }
+    if (row.close) {
+      sink->Write("bulletin", 8);
+      sink->Close();
+    } else {
+      sink->Abandon("bulletin");
+    }
+    EXPECT_FALSE(sink->IsOpen());
+    sink.reset();
+    if (row.after == nullptr) {
+      EXPECT_FALSE(dir.Exists(row.name));
+    } else {
+      EXPECT_EQ(dir.Read(row.name), row.after)
+          << row.name << (row.close ? " closed" : " abandoned");
+    }
+    std::set<std::string> expected{"old.txt"};
+    if (row.after != nullptr) expected.insert(row.name);
+    EXPECT_EQ(Entries(dir.Path()), expected) << "a file left beside the bulletin";
+  }
+  std::filesystem::remove(dir.Path() / "new.txt");
+  {
+    // Dropped without a Close: nothing replaced, nothing left.
+    auto sink = CreateHostOutput("old.txt", "plain bulletin");
+    sink->Write("x", 1);
+  }
+  EXPECT_EQ(dir.Read("old.txt"), "new bulletin");
+  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"old.txt"});
+}
+
+TEST(HostOutput, ARegularFileIsKnownByItsIdentity) {
+  testing::TempDir dir;
+  dir.Write("a.txt", "a");
+  dir.Write("b.txt", "b");
+  std::filesystem::create_directory(dir.Path() / "sub");
+  testing::InDirectory here(dir.Path());
+  ASSERT_TRUE(HostFileId("a.txt").has_value());
+  EXPECT_EQ(HostFileId("a.txt"), HostFileId("./a.txt"));
+  EXPECT_NE(HostFileId("a.txt"), HostFileId("b.txt"));
+  EXPECT_FALSE(HostFileId("missing.txt").has_value());
+  EXPECT_FALSE(HostFileId("sub").has_value());
+}
 
 // The steps an older Windows console is driven with, for what the progress console sends.
 TEST(ConsoleSequences, ProgressBytesBecomeConsoleSteps) {
