@@ -123,19 +123,16 @@ void ExamineRun(const LineRun& run, std::uint64_t run_number,
   // Each '#' without a branch on what it finds: whether it is a door text, of a
   // countable door, on an examined line, counted before on its line.
   const bool all_examined = all_from == 0;
-  for (const std::uint32_t w : run.marked) {
-    for (std::uint64_t bits = run.windows[w].marks; bits != 0; bits &= bits - 1) {
-      const std::size_t hash = std::size_t{w} * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      const int text = DoorTextInRun(run, hash);
-      const int k = counted_as[text];
-      bool examined = true;
-      if (!all_examined) {
-        const std::size_t line = run.LineOf(hash);
-        examined = line >= all_from || (run.first_line + line) % 2 == 0;
-      }
-      counts.Count(k, run_number, run.LineEndFrom(hash), examined);
+  run.ForEachMark([&](std::size_t hash) {
+    const int text = DoorTextInRun(run, hash);
+    const int k = counted_as[text];
+    bool examined = true;
+    if (!all_examined) {
+      const std::size_t line = run.LineOf(hash);
+      examined = line >= all_from || (run.first_line + line) % 2 == 0;
     }
-  }
+    counts.Count(k, run_number, run.LineEndFrom(hash), examined);
+  });
 
   // Only the run's last examined connection line can set the last date: look from the
   // end, down to the line that gave the first date if this run found it.

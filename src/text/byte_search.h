@@ -19,10 +19,11 @@ inline constexpr char kCtrlZ = 0x1A;
 
 inline bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
 
-// The set bits of a mask. std::popcount is a library call where the build may not use
-// the POPCNT instruction (x86-64 before its v2 level): this is a few steps instead.
+// The set bits of a mask. GCC and Clang make std::popcount a library call where the
+// build may not use the POPCNT instruction (x86-64 before its v2 level): this is a few
+// steps instead.
 inline int CountBits(std::uint64_t bits) {
-#if defined(__POPCNT__) || defined(__ARM_NEON) || !(defined(__x86_64__) || defined(__i386__))
+#if defined(__POPCNT__) || !(defined(__x86_64__) || defined(__i386__))
   return std::popcount(bits);
 #else
   bits -= (bits >> 1) & 0x5555555555555555;
@@ -32,17 +33,8 @@ inline int CountBits(std::uint64_t bits) {
 #endif
 }
 
-// One fused pass over the bytes at `data`, 64 at a time (a window), for the line
-// reader's runs of lines. Bit i of a window's mask stands for byte 64 * window + i.
-//
-// The pass starts at the start of a line and goes window by window while a whole one is
-// left in `size`, deciding each window's line ends by the line-end rules: a CR ends a
-// line unless it comes straight after an LF of that line, a lone LF stays in its line.
-// It stops before the first window that the rules could not settle without reading
-// lines one by one: one holding a Ctrl-Z, or a NUL anywhere but in a run of NULs that
-// the line's own CR ends (after no LF of the line), or a window a line may pass the
-// line limit in.
-// What a pass finds in one window.
+// What a pass (below) finds in one window of 64 bytes; bit i of a mask stands for the
+// window's byte i.
 struct WindowInfo {
   std::uint64_t line_ends;     // the CRs that end lines
   std::uint64_t marks;         // the mark bytes
@@ -51,6 +43,14 @@ struct WindowInfo {
   std::uint32_t unused;
 };
 
+// One fused pass over the bytes at `data`, a window at a time, for the line reader's
+// runs of lines. It starts at the start of a line and goes on while a whole window is
+// left in `size`, deciding each window's line ends by the line-end rules (a CR ends a
+// line unless it comes straight after an LF of that line; a lone LF stays in its line)
+// and noting its mark and candidate bytes. It stops before the first window that the
+// rules could not settle without reading lines one by one: one holding a Ctrl-Z, or a
+// NUL anywhere but in a run of NULs that the line's own CR ends (after no LF of the
+// line), or a window in which a line may pass the line limit.
 struct LineScan {
   // What to search.
   const char* data = nullptr;

@@ -84,7 +84,7 @@ struct Special {
 
 // Window w (masks m, bytes at p) into the results; false, and nothing written, when the
 // pass must stop before it. The kernel set's `set.FindSpecial(p)` gives the window's
-// Special, `sets.Count(bits)` the bits set.
+// Special, `set.Count(bits)` the bits set.
 template <typename Set>
 BRELVIK_ALWAYS_INLINE bool Step(ScanState& s, const WindowMasks& m, ScanOut& out, std::size_t w,
                                 const char* p, const Set& set) {
