@@ -6,8 +6,9 @@
 //
 // Vector sets are built where the compiler can target them: GCC and Clang say SSE2 with
 // __SSE2__, MSVC with _M_X64, or _M_IX86_FP 2 for 32-bit x86 under /arch:SSE2 and above;
-// AVX2 is compiled for x86-64 into functions of its own and run only where the processor
-// has it. BRELVIK_PORTABLE_KERNELS (the CMake option) builds the portable set alone.
+// AVX2 is compiled for x86-64 (by GCC, Clang and MSVC, not by MinGW) into functions of
+// its own and run only where the processor has it. BRELVIK_PORTABLE_KERNELS (the CMake
+// option) builds the portable set alone.
 #include <bit>
 #include <cstddef>
 #include <cstdint>

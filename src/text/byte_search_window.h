@@ -15,11 +15,13 @@
 #define BRELVIK_ALWAYS_INLINE inline __attribute__((always_inline))
 #endif
 
-// The x86-64 kernel sets this build holds (the portable one is always there).
+// The x86-64 kernel sets this build holds (the portable one is always there). MinGW's
+// GCC cannot align the stack for AVX registers (GCC bug 54412): a spilled one would
+// fault, so its builds keep to SSE2.
 #if !defined(BRELVIK_PORTABLE_KERNELS) && \
     (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #define BRELVIK_SSE2_KERNELS 1
-#if defined(__x86_64__) || defined(_M_X64)
+#if (defined(__x86_64__) || defined(_M_X64)) && !defined(__MINGW32__)
 #define BRELVIK_AVX2_KERNELS 1
 #endif
 #endif
