@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/failure.h"
+#include "text/interrupt.h"
 #include "text/text.h"
 
 namespace brelvik {
@@ -106,6 +107,17 @@ TEST(LineReader, RunsOfLinesReadLikeSingleLines) {
     std::string ctrl_z = std::string(100, 'a') + "\r\nb\r\n\x1a" "c\r\n";
     EXPECT_EQ(ReadMixed(ctrl_z, SIZE_MAX, *kernels), (Lines{std::string(100, 'a'), "b"})) << kernels->name;
   }
+}
+
+TEST(LineReader, CtrlCStopsTheRunsAndTheNextLineRead) {
+  std::string lines;
+  while (lines.size() < 1000) lines += "a line of text\r\n";
+  LineReader reader(MemorySource(lines), "test file");
+  ASSERT_FALSE(reader.ReadLineRun().empty());
+  NoteInterrupt();
+  EXPECT_TRUE(reader.ReadLineRun().empty());
+  EXPECT_THROW(reader.ReadLine(), Interrupted);
+  ForgetInterrupt();
 }
 
 TEST(LineReader, AtEndLooksAheadWithoutConsuming) {
