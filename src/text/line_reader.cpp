@@ -1,15 +1,10 @@
 #include "text/line_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#include <cerrno>
 #include <cstring>
 
-
+#include "text/byte_search.h"
 #include "text/failure.h"
 #include "text/interrupt.h"
 #include "text/text.h"
@@ -92,63 +87,18 @@ bool LineReader::Compact() {
 
 std::string_view LineReader::ReadPlainLines() {
   if (InterruptRequested() || pending_cr_ || ended_) return {};
+  // Blocks in a row without a CR; a line that may be too long is left to ReadLine.
+  constexpr std::size_t kLongestGap = (kLineLimit - 32) / 16;
   for (int attempt = 0; attempt < 2; ++attempt) {
     char* const start = pos_;
-    char* good = pos_;  // the end of the last plain line found
-    std::size_t lines = 0;
-    bool stopped = false;
-    const char* p = pos_;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: no NUL or Ctrl-Z, every LF straight after a CR and every
-    // CR straight before an LF (that of the block's last byte is checked with the next).
-    // No branch depends on where the lines end.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i nul = _mm_setzero_si128();
-    const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-    // Blocks in a row without a CR; a line that may be too long is left to ReadLine.
-    constexpr unsigned kLongestGap = (kLineLimit - 32) / 16;
-    unsigned gap = 0;
-    unsigned carry = 0;
-    __m128i cr_counts = _mm_setzero_si128();  // CRs per byte lane, up to 255 blocks
-    std::uint64_t crs_seen = 0;
-    unsigned lane_blocks = 0;
-    auto flush = [&] {
-      __m128i sums = _mm_sad_epu8(cr_counts, nul);
-      crs_seen += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
-                  static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-      cr_counts = nul;
-      lane_blocks = 0;
-    };
-    for (; end_ - p >= 16; p += 16) {
-      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      __m128i is_cr = _mm_cmpeq_epi8(block, cr);
-      auto crs = static_cast<unsigned>(_mm_movemask_epi8(is_cr));
-      auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
-      auto bad = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, ctrl_z))));
-      gap = (gap + 1) * static_cast<unsigned>(crs == 0);
-      const unsigned wrong = bad | (lfs ^ (((crs << 1) | carry) & 0xFFFF));
-      if ((wrong | static_cast<unsigned>(gap > kLongestGap)) != 0) {
-        stopped = true;
-        break;
-      }
-      carry = crs >> 15;
-      cr_counts = _mm_sub_epi8(cr_counts, is_cr);
-      if (++lane_blocks == 255) flush();
-    }
-    flush();
-    // Every LF before p ends a plain line; a CR on the last byte before p is unchecked.
-    char* checked = pos_ + (p - pos_);
-    while (checked > start && checked[-1] != '\n') --checked;
-    if (checked > start) {
-      good = checked;
-      lines = static_cast<std::size_t>(crs_seen) - carry;
-    }
-#endif
-    if (good != start || stopped || end_ - p >= 16) {
+    const kernels::PlainBlocks blocks = CheckPlainBlocks(pos_, end_, kLongestGap);
+    // Every LF before the checked end ends a plain line; a CR on the last byte checked
+    // waits for its LF.
+    char* good = pos_ + (blocks.checked_end - pos_);
+    while (good > start && good[-1] != '\n') --good;
+    if (good != start || blocks.stopped || end_ - blocks.checked_end >= 16) {
       pos_ = good;
-      line_number_ += lines;
+      if (good != start) line_number_ += blocks.crs - (blocks.last_is_cr ? 1 : 0);
       return {start, static_cast<std::size_t>(good - start)};
     }
     // Not one whole line left in the buffer: move the rest to its start and read on.

@@ -1,7 +1,6 @@
 #pragma once
 // Text files read line by line under the board's own line-end rules: a CR (or CR LF)
 // ends a line, a lone LF does not, NUL bytes vanish and Ctrl-Z ends the file.
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,28 +43,13 @@ class LineReader {
   // or a line longer than the line limit.
   std::string_view ReadLine() {
     // Most lines end in CR LF inside the buffer and hold no other line byte.
-    if (!InterruptRequested() && !pending_cr_ && !ended_) {
-#if defined(__SSE2__)
-      if (end_ - pos_ >= 64) {
-        Window window = Scan64(pos_, mark_);
-        if (window.line_bytes != 0) {
-          int at = std::countr_zero(window.line_bytes);
-          if (pos_[at] == '\r') {
-            std::uint64_t before = window.marks & ((std::uint64_t{1} << at) - 1);
-            mark_offset_ = before ? static_cast<std::size_t>(std::countr_zero(before))
-                                  : std::string_view::npos;
-            return TakeLine(static_cast<std::size_t>(at));
-          }
-        }
-      }
-#endif
-      if (pos_ < end_) {
-        const char* mark = nullptr;
-        const char* hit = FindLineByte(pos_, end_, mark_, mark);
-        if (hit < end_ && *hit == '\r' && static_cast<std::size_t>(hit - pos_) <= kLineLimit) {
-          mark_offset_ = mark ? static_cast<std::size_t>(mark - pos_) : std::string_view::npos;
-          return TakeLine(static_cast<std::size_t>(hit - pos_));
-        }
+    if (!InterruptRequested() && !pending_cr_ && !ended_ && pos_ < end_) {
+      const kernels::LineScan scan = ScanLine(pos_, end_, mark_);
+      const auto length = static_cast<std::size_t>(scan.line_byte - pos_);
+      if (scan.line_byte < end_ && *scan.line_byte == '\r' && length <= kLineLimit) {
+        mark_offset_ = scan.first_mark != nullptr ? static_cast<std::size_t>(scan.first_mark - pos_)
+                                                  : std::string_view::npos;
+        return TakeLine(length);
       }
     }
     return ReadLineSlow();
