@@ -69,7 +69,6 @@ class LineReader {
   // Offset of the watched byte in the last line read, or npos.
   std::size_t MarkOffset() const { return mark_offset_; }
 
-  const std::string& Description() const { return description_; }
   // Lines returned so far.
   std::size_t LineNumber() const { return line_number_; }
 

@@ -34,7 +34,6 @@ class LineWriter {
   // already closed, holding what the disk took, and Close does nothing.
   void Close();
   bool IsOpen() const { return sink_->IsOpen(); }
-  const std::string& Description() const { return description_; }
 
  private:
   void StartLine();

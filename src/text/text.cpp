@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "text/failure.h"
 
 namespace brelvik {
 
@@ -58,18 +57,5 @@ std::size_t FindText(std::string_view text, std::string_view pattern) {
 std::string_view TakeRight(std::string_view text, std::size_t n) {
   return n >= text.size() ? text : text.substr(text.size() - n);
 }
-
-std::string JoinText(std::string_view first, std::string_view second) {
-  if (first.size() + second.size() > kTextLimit) {
-    throw Failure("text of " + std::to_string(first.size() + second.size()) +
-                  " bytes is longer than the limit of " + std::to_string(kTextLimit));
-  }
-  std::string joined;
-  joined.reserve(first.size() + second.size());
-  joined.append(first).append(second);
-  return joined;
-}
-
-std::string CodeText(unsigned char code) { return std::string(1, static_cast<char>(code)); }
 
 }  // namespace brelvik

@@ -23,11 +23,6 @@ std::size_t FindText(std::string_view text, std::string_view pattern);
 
 std::string_view TakeRight(std::string_view text, std::size_t n);
 
-// Throws Failure when the result would be longer than the text limit.
-std::string JoinText(std::string_view first, std::string_view second);
-
-std::string CodeText(unsigned char code);
-
 // A fixed-width text. Holds N zero bytes until the first Assign.
 template <std::size_t N>
 class FixedField {

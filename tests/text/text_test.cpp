@@ -53,13 +53,6 @@ TEST(TextOperations, TrimFindTakeRight) {
   EXPECT_EQ(TakeRight("on 09-28-92", 8), "09-28-92");
 }
 
-TEST(TextOperations, JoiningStopsAtTheTextLimit) {
-  std::string half(kTextLimit - 1, 'x');
-  EXPECT_EQ(JoinText(half, "y").size(), kTextLimit);
-  EXPECT_THROW(JoinText(half, "yz"), Failure);
-  EXPECT_EQ(CodeText(27), "\x1b");
-}
-
 TEST(FixedField, ZeroBytesUntilAssignedThenCutOrPadded) {
   FixedField<25> field;
   EXPECT_EQ(field.Text(), std::string(25, '\0'));
