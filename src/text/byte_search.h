@@ -1,65 +1,80 @@
 #pragma once
 // The byte searches that the line reader and the log scan spend nearly all their time
-// in. Each kernel has a portable form (byte_search_portable.h) and a vector form beside
-// it; this is the one place that picks which is built.
-//
-// SSE2 is part of x86-64 and of every x86 target that GCC, Clang or MSVC are told may
-// use it (__SSE2__ for the first two; _M_X64 and _M_IX86_FP for MSVC, which never
-// defines __SSE2__). BRELVIK_PORTABLE_KERNELS, set by the `portable` preset, builds the
-// portable forms anywhere so that they are tested on the development machine too.
-#include "text/byte_search_portable.h"
-#include "text/byte_search_types.h"
+// in. Every kernel has a portable form (byte_search_portable.cpp, eight bytes at a time
+// in a 64-bit word) and vector forms beside it: SSE2 and AVX2 on x86-64, NEON on
+// aarch64. BestKernels picks once, from what the processor has, so one binary runs on
+// every processor of its architecture.
+#include <cstddef>
+#include <cstdint>
+#include <span>
 
-#if !defined(BRELVIK_PORTABLE_KERNELS) && \
-    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-#define BRELVIK_KERNELS_SSE2 1
-#include "text/byte_search_sse2.h"
+// The one test of what the compiler targets, for GCC, Clang and MSVC alike (MSVC never
+// defines __SSE2__ or __aarch64__). BRELVIK_PORTABLE_KERNELS, set by the `portable`
+// preset, builds the portable forms alone, so that they are tested on any machine.
+#if !defined(BRELVIK_PORTABLE_KERNELS)
+#if defined(__x86_64__) || defined(_M_X64)
+#define BRELVIK_KERNELS_X86_64 1
+#elif defined(__aarch64__) || defined(_M_ARM64)
+#define BRELVIK_KERNELS_NEON 1
+#endif
 #endif
 
 namespace brelvik {
 
-namespace kernels {
-#if defined(BRELVIK_KERNELS_SSE2)
-namespace active = sse2;
-inline constexpr const char* kActiveName = "sse2";
-#else
-namespace active = portable;
-inline constexpr const char* kActiveName = "portable";
-#endif
-}  // namespace kernels
+inline constexpr char kCtrlZ = 0x1A;
 
-// The first CR, LF, NUL or Ctrl-Z in [p, end), or end.
-inline const char* FindLineByte(const char* p, const char* end) {
-  return kernels::active::FindLineByte(p, end);
-}
+// The bytes the line-end rules treat specially.
+inline bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
 
-// The first line byte in [p, end) (or end), and the first `mark` byte before it (or
-// null): the line reader notes where a line's first '#' stands at no second pass.
-inline kernels::LineScan ScanLine(const char* p, const char* end, char mark) {
-  return kernels::active::ScanLine(p, end, mark);
-}
+// What the bulk reading looks for besides the line ends: a byte (the scan's '#'), and a
+// pair of bytes a few apart (the 'b' and 'n' of "bps on").
+struct Probes {
+  char mark = '\0';  // NUL never stays in a line, so by default nothing is watched
+  char pair_first = '\0';
+  char pair_second = '\0';
+  unsigned pair_distance = 1;  // 1 to 8
+};
 
-// The bulk path's check of a run of plain CR LF lines from p, sixteen bytes a block, up
-// to the last whole block before end. A block holding a NUL, a Ctrl-Z, an LF not after a
-// CR or a CR not before an LF fails, and so does the block after `longest_gap` blocks in
-// a row without a CR (a line that may be too long).
-inline kernels::PlainBlocks CheckPlainBlocks(const char* p, const char* end,
-                                             std::size_t longest_gap) {
-  return kernels::active::CheckPlainBlocks(p, end, longest_gap);
-}
+// Whole lines mapped in bulk, one bit a byte: bit i of word i / 64 stands for byte i.
+struct LineMap {
+  std::uint64_t* ends;   // the CRs that end lines
+  std::uint64_t* marks;  // the probes' mark
+  std::uint64_t* pairs;  // pair_first with pair_second pair_distance bytes further on
+  std::size_t size = 0;  // bytes of whole lines mapped, from the start
+  std::size_t lines = 0;
+  bool stopped = false;  // ended before the whole lines of the data did (see MapLines)
+};
 
-// Calls found(i) for the index of every `byte` in [data, data + size), in order.
-template <typename Found>
-inline void ForEachByte(const char* data, std::size_t size, char byte, Found&& found) {
-  kernels::active::ForEachByte(data, size, byte, found);
-}
+struct ByteKernels {
+  const char* name;
+  // The first CR, LF, NUL or Ctrl-Z in [p, end), or end.
+  const char* (*find_line_byte)(const char* p, const char* end);
+  // Maps the whole lines at the start of [p, p + size), which must begin a line, under
+  // the line-end rules: a CR ends a line unless the byte before it (NULs apart) is an LF
+  // of the same line, an LF right after a line's CR belongs to that line's end, NULs
+  // never count. It stops (`stopped`) before the first line that the rules must take
+  // one at a time: one that holds a Ctrl-Z, or NULs with ordinary bytes on both sides
+  // (a search of the raw bytes would not see what the line holds), or that may be
+  // longer than `line_limit` bytes. A CR on the last byte is left for more data.
+  // Reads the byte before p (which ended the line before, or is a NUL before the buffer)
+  // and up to 72 bytes past p + size; writes (size + 63) / 64 words of each map.
+  void (*map_lines)(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
+                    LineMap& map);
+};
 
-// Calls found(i) for the i where data[i] is `first` and data[i + distance] is `second`,
-// from the last backwards, until found returns true.
-template <typename Found>
-inline void FindPairBackwards(const char* data, std::size_t size, char first, char second,
-                              std::size_t distance, Found&& found) {
-  kernels::active::FindPairBackwards(data, size, first, second, distance, found);
+// The fastest kernels this processor runs, chosen on first use.
+const ByteKernels& BestKernels();
+// Every form this processor runs, the best first and the portable one last (tests,
+// fuzzers and benchmarks go through each).
+std::span<const ByteKernels* const> RunnableKernels();
+
+// How many bits are set, without the library call that GCC makes for std::popcount
+// when the processor may lack the instruction.
+inline int CountBits(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
 }  // namespace brelvik

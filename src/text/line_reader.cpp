@@ -16,6 +16,11 @@ namespace {
 // Room for the longest line plus a large read behind it.
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kBufferSize = kReadSize + kLineLimit + 1;
+// The kernels read a little past the data and the byte before it (byte_search.h), and
+// the scan a little around a run (LineRun): room on both sides, NULs before the buffer.
+constexpr std::size_t kFront = 16;
+constexpr std::size_t kSlack = 128;
+constexpr std::size_t kMapWords = kBufferSize / 64 + 1;
 
 class Memory : public ByteSource {
  public:
@@ -46,9 +51,14 @@ std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes) {
   return std::make_unique<Memory>(bytes);
 }
 
-LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string description)
-    : source_(std::move(source)), description_(std::move(description)), buffer_(new char[kBufferSize]) {
-  pos_ = end_ = buffer_.get();
+LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string description,
+                       const ByteKernels& kernels)
+    : source_(std::move(source)),
+      description_(std::move(description)),
+      kernels_(&kernels),
+      storage_(new char[kFront + kBufferSize + kSlack]()),
+      maps_(new std::uint64_t[3 * kMapWords]) {
+  pos_ = end_ = buffer_ = storage_.get() + kFront;
 }
 
 LineReader::~LineReader() = default;
@@ -58,12 +68,12 @@ void LineReader::Close() { source_.reset(); }
 bool LineReader::Refill(char*& line_start, char*& line_end) {
   // Move the line to the front only when little room is left behind it, so a long line
   // that comes in small pieces (a pipe) is not moved again for every piece.
-  char* const buffer_end = buffer_.get() + kBufferSize;
+  char* const buffer_end = buffer_ + kBufferSize;
   if (static_cast<std::size_t>(buffer_end - end_) < kReadSize / 4) {
     std::size_t kept = static_cast<std::size_t>(line_end - line_start);
-    if (line_start != buffer_.get()) std::memmove(buffer_.get(), line_start, kept);
-    line_start = buffer_.get();
-    line_end = pos_ = end_ = buffer_.get() + kept;
+    if (line_start != buffer_) std::memmove(buffer_, line_start, kept);
+    line_start = buffer_;
+    line_end = pos_ = end_ = buffer_ + kept;
   } else {
     pos_ = end_;
   }
@@ -76,8 +86,8 @@ bool LineReader::Refill(char*& line_start, char*& line_end) {
 // Moves what is left to the buffer's start and reads behind it.
 bool LineReader::Compact() {
   std::size_t kept = static_cast<std::size_t>(end_ - pos_);
-  if (pos_ != buffer_.get()) std::memmove(buffer_.get(), pos_, kept);
-  pos_ = buffer_.get();
+  if (pos_ != buffer_) std::memmove(buffer_, pos_, kept);
+  pos_ = buffer_;
   end_ = pos_ + kept;
   if (!source_) return false;
   std::size_t got = source_->Read(end_, kBufferSize - kept);
@@ -85,22 +95,19 @@ bool LineReader::Compact() {
   return got > 0;
 }
 
-std::string_view LineReader::ReadPlainLines() {
-  if (InterruptRequested() || pending_cr_ || ended_) return {};
-  // Blocks in a row without a CR; a line that may be too long is left to ReadLine.
-  constexpr std::size_t kLongestGap = (kLineLimit - 32) / 16;
+LineRun LineReader::ReadLines() {
+  if (InterruptRequested() || ended_) return {};
+  if (pending_cr_ && AtEnd()) return {};  // settles the LF that may follow a line's CR
   for (int attempt = 0; attempt < 2; ++attempt) {
-    char* const start = pos_;
-    const kernels::PlainBlocks blocks = CheckPlainBlocks(pos_, end_, kLongestGap);
-    // Every LF before the checked end ends a plain line; a CR on the last byte checked
-    // waits for its LF.
-    char* good = pos_ + (blocks.checked_end - pos_);
-    while (good > start && good[-1] != '\n') --good;
-    if (good != start || blocks.stopped || end_ - blocks.checked_end >= 16) {
-      pos_ = good;
-      if (good != start) line_number_ += blocks.crs - (blocks.last_is_cr ? 1 : 0);
-      return {start, static_cast<std::size_t>(good - start)};
+    LineMap map{maps_.get(), maps_.get() + kMapWords, maps_.get() + 2 * kMapWords};
+    kernels_->map_lines(pos_, static_cast<std::size_t>(end_ - pos_), probes_, kLineLimit, map);
+    if (map.lines > 0) {
+      LineRun run{{pos_, map.size}, map.ends, map.marks, map.pairs, line_number_ + 1, map.lines};
+      pos_ += map.size;
+      line_number_ += map.lines;
+      return run;
     }
+    if (map.stopped) return {};
     // Not one whole line left in the buffer: move the rest to its start and read on.
     if (!Compact()) return {};
   }
@@ -142,7 +149,7 @@ std::string_view LineReader::ReadLineSlow() {
   bool after_lf = false;
   for (;;) {
     if (pos_ == end_ && !Refill(start, out)) break;
-    char* hit = pos_ + (FindLineByte(pos_, end_) - pos_);
+    char* hit = pos_ + (kernels_->find_line_byte(pos_, end_) - pos_);
     std::size_t run = static_cast<std::size_t>(hit - pos_);
     if (run > 0) {
       if (out != pos_) std::memmove(out, pos_, run);
@@ -167,14 +174,14 @@ std::string_view LineReader::ReadLineSlow() {
     } else if (c == kCtrlZ) {
       ended_ = true;
       break;
+    } else {
+      // NUL: dropped, and the long runs of them that a crash leaves are passed over fast.
+      while (pos_ < end_ && *pos_ == '\0') ++pos_;
     }
-    // NUL: dropped
     if (static_cast<std::size_t>(out - start) > kLineLimit) FailTooLong();
   }
   ++line_number_;
-  std::string_view line(start, static_cast<std::size_t>(out - start));
-  mark_offset_ = line.find(mark_);
-  return line;
+  return {start, static_cast<std::size_t>(out - start)};
 }
 
 }  // namespace brelvik

@@ -1,0 +1,173 @@
+#pragma once
+// The line-end rules on 64-byte blocks of bits, shared by every form of map_lines: each
+// kernel file supplies a classifier (what its instructions make of 64 bytes) and
+// instantiates MapLinesWith with it. For the kernel files only. Each classifier has
+// internal linkage, so each instantiation is its own and is built for its own
+// instructions.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "text/byte_search.h"
+
+namespace brelvik::kernels {
+
+// One bit a byte of a 64-byte block: bit i for byte i.
+struct BlockBits {
+  std::uint64_t cr;
+  std::uint64_t lf;
+  std::uint64_t nul;
+  std::uint64_t ctrl_z;
+  std::uint64_t mark;
+  std::uint64_t pair;
+};
+
+template <class Classifier>
+int Count(std::uint64_t x) {
+  if constexpr (Classifier::kPopcount) {
+    return std::popcount(x);
+  } else {
+    return CountBits(x);
+  }
+}
+
+// What one block hands the next; all zero at the start of a line. Each carry is 0 or 1,
+// standing for bit 63 of the block before.
+struct BlockState {
+  std::uint64_t last_cr = 0;
+  std::uint64_t last_lf = 0;
+  std::uint64_t lf_nuls = 0;       // it ended in NULs that follow an LF
+  std::uint64_t in_line_end = 0;   // its last byte belongs to a line end (see Step)
+  std::uint64_t last_ordinary = 0;
+  std::uint64_t text_nuls = 0;     // it ended in NULs that follow an ordinary byte
+
+  // Whether a plain block may follow: nothing carried over but a plain line end.
+  bool Clean() const { return (lf_nuls | text_nuls | ((last_cr | last_lf) & ~in_line_end)) == 0; }
+
+  // A block of plain CR LF lines (every LF right after a CR, no NUL, no Ctrl-Z) after a
+  // clean one: every CR ends a line.
+  std::uint64_t Plain(std::uint64_t cr) {
+    last_cr = cr >> 63;
+    last_lf = (cr >> 62) & 1;
+    in_line_end = last_cr | last_lf;
+    last_ordinary = in_line_end ^ 1;
+    return cr;
+  }
+
+  // The CRs of the block that end lines, in order, up to the first byte the rules must
+  // take one at a time; `stop` is set when there is such a byte.
+  //
+  // A CR ends its line unless the last byte the line kept is an LF; an LF right after a
+  // CR that ends a line is part of that line end; NULs are dropped. So CR and LF bytes
+  // form groups: an LF joins the CR right before it, a CR joins the LF before it (NULs
+  // between them apart). A group that starts with a CR is all line ends (CR, LF, CR,
+  // LF: each CR ends a line, each LF goes with it); one that starts with an LF is all
+  // text (LF, CR: the pair stays in the line). Additions carry a bit along each group.
+  std::uint64_t Step(const BlockBits& bits, std::uint64_t valid, bool& stop) {
+    const std::uint64_t cr = bits.cr & valid;
+    const std::uint64_t lf = bits.lf & valid;
+    const std::uint64_t nul = bits.nul & valid;
+    const std::uint64_t ctrl_z = bits.ctrl_z & valid;
+
+    const std::uint64_t after_lf = (lf << 1) | last_lf;
+    const std::uint64_t lf_nul_runs = nul & ~(nul + (nul & (after_lf | lf_nuls)));
+    const std::uint64_t after_lf_nuls = ((lf_nul_runs << 1) | lf_nuls) & ~nul;
+    const std::uint64_t joins = (cr & (after_lf | after_lf_nuls)) | (lf & ((cr << 1) | last_cr));
+    const std::uint64_t joined = joins | lf_nul_runs;  // each bit joins the bit before
+    const std::uint64_t cr_starts = cr & ~joins;
+    const std::uint64_t first_joined = ((cr_starts << 1) | in_line_end) & joined;
+    const std::uint64_t line_end = cr_starts | (joined & ~(joined + first_joined));
+    std::uint64_t ends = line_end & cr;
+
+    // NULs with ordinary bytes on both sides: a search of the raw bytes would not see
+    // the text the line holds once they are dropped.
+    const std::uint64_t ordinary = ~(cr | lf | nul | ctrl_z) & valid;
+    const std::uint64_t text_nul_runs =
+        nul & ~(nul + (nul & ((ordinary << 1) | last_ordinary | text_nuls)));
+    const std::uint64_t trouble = ctrl_z | (((text_nul_runs << 1) | text_nuls) & ordinary);
+    if (trouble != 0) {
+      ends &= (trouble & (0 - trouble)) - 1;  // the ends before the first such byte
+      stop = true;
+    }
+
+    last_cr = cr >> 63;
+    last_lf = lf >> 63;
+    lf_nuls = lf_nul_runs >> 63;
+    in_line_end = line_end >> 63;
+    last_ordinary = ordinary >> 63;
+    text_nuls = text_nul_runs >> 63;
+    return ends;
+  }
+};
+
+// Classifier::Plain fills cr, mark and pair and says yes when every LF of the 64 bytes
+// comes right after a CR (the byte before them included) and none is a NUL or a Ctrl-Z;
+// Classifier::Full fills every field.
+template <class Classifier>
+void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
+                  LineMap& map) {
+  const Classifier classify(probes);
+  BlockState state;
+  map.size = 0;
+  map.lines = 0;
+  map.stopped = false;
+  // Blocks in a row without a line end. A line that ends within this many more than
+  // its start block has at most 64 * (gap + 1) + 62 bytes, NULs and all.
+  const std::size_t longest_gap = line_limit > 126 ? (line_limit - 126) / 64 : 0;
+  std::size_t gap = 0;
+  std::size_t lines = 0;
+  std::size_t last_word = SIZE_MAX;  // the last word with a line end
+  const std::size_t blocks = (size + 63) / 64;
+  for (std::size_t w = 0; w < blocks; ++w) {
+    const char* block = p + 64 * w;
+    const std::size_t left = size - 64 * w;
+    BlockBits bits;
+    std::uint64_t ends;
+    bool stop = false;
+    if (left >= 64 && state.Clean() && classify.Plain(block, bits)) {
+      ends = state.Plain(bits.cr);
+    } else {
+      bits = classify.Full(block);
+      ends = state.Step(bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop);
+    }
+    map.ends[w] = ends;
+    map.marks[w] = bits.mark;
+    map.pairs[w] = bits.pair;
+    if (ends != 0) {
+      gap = 0;
+      last_word = w;
+      lines += static_cast<std::size_t>(Count<Classifier>(ends));
+    } else if (++gap > longest_gap) {
+      stop = true;  // the line under way may be too long: it is read one at a time
+    }
+    if (stop) {
+      map.stopped = true;
+      break;
+    }
+  }
+  if (last_word == SIZE_MAX) return;
+  std::size_t last_end = 64 * last_word + 63 - static_cast<std::size_t>(std::countl_zero(map.ends[last_word]));
+  if (last_end + 1 == size) {
+    // An LF may yet come for this CR: its line waits for more data.
+    map.ends[last_word] &= ~(std::uint64_t{1} << (last_end % 64));
+    --lines;
+    last_end = SIZE_MAX;
+    for (std::size_t i = last_word + 1; i-- > 0;) {
+      if (map.ends[i] != 0) {
+        last_end = 64 * i + 63 - static_cast<std::size_t>(std::countl_zero(map.ends[i]));
+        break;
+      }
+    }
+    if (last_end == SIZE_MAX) return;
+  }
+  const std::size_t run = last_end + 1 + (p[last_end + 1] == '\n' ? 1 : 0);
+  const std::size_t w = (run - 1) / 64;
+  const std::uint64_t kept = run % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (run % 64)) - 1;
+  map.ends[w] &= kept;
+  map.marks[w] &= kept;
+  map.pairs[w] &= kept;
+  map.size = run;
+  map.lines = lines;
+}
+
+}  // namespace brelvik::kernels
