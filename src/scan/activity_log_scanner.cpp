@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace brelvik {
 
@@ -48,8 +49,6 @@ void ExamineLine(std::string_view line, const Countable& countable, DoorTable& d
   }
 }
 
-std::size_t Words(const LineRun& run) { return (run.bytes.size() + 63) / 64; }
-
 // Where the CR stands that ends the line holding byte `at` of the run.
 std::size_t LineEnd(const LineRun& run, std::size_t at) {
   std::size_t word = at / 64;
@@ -58,29 +57,28 @@ std::size_t LineEnd(const LineRun& run, std::size_t at) {
   return 64 * word + static_cast<std::size_t>(std::countr_zero(ends));
 }
 
+// The lowest bit set in a word known not to be 0, or any bit when it is 0 (without the
+// branch that std::countr_zero would take for it).
+std::size_t LowestBit(std::uint64_t word) {
+  return static_cast<std::size_t>(std::countr_zero(word | std::uint64_t{1} << 63));
+}
+
 // The same for a line that most likely ends in this word or the next, without a
 // branch on which.
 std::size_t NearLineEnd(const LineRun& run, std::size_t at) {
   const std::size_t word = at / 64;
   const std::uint64_t here = run.ends[word] >> (at % 64);
-  if (here == 0 && run.ends[word + 1] == 0) return LineEnd(run, at);
-  const std::size_t next = 64 * word + 64 + static_cast<std::size_t>(std::countr_zero(run.ends[word + 1]));
-  return here != 0 ? at + static_cast<std::size_t>(std::countr_zero(here)) : next;
+  const std::uint64_t next = run.ends[word + 1];
+  if ((here | next) == 0) return LineEnd(run, at);
+  const std::size_t in_this = at + LowestBit(here);
+  const std::size_t in_next = 64 * word + 64 + LowestBit(next);
+  return here != 0 ? in_this : in_next;
 }
 
-// Bit i set when an odd number of `ends` bits stand at or below i.
-std::uint64_t PrefixParity(std::uint64_t ends) {
-  for (int shift = 1; shift < 64; shift *= 2) ends ^= ends << shift;
-  return ends;
-}
-
-// The bits of a word that stand on examined lines while no first date is known, the
-// even-numbered ones; `odd` says whether the word begins on an odd-numbered line, and
-// is made to say it for the next word. No line end stands on a byte that is tested.
-std::uint64_t OnEvenLines(std::uint64_t ends, bool& odd) {
-  const std::uint64_t on_odd = PrefixParity(ends) ^ (odd ? ~std::uint64_t{0} : 0);
-  odd = (on_odd >> 63) != 0;
-  return ~on_odd;
+// The number in the file of the line that holds bit `bit` of a map word.
+std::size_t LineOf(const LineRun& run, const MapWord& word, int bit) {
+  const std::uint64_t before = run.ends[word.word] & ((std::uint64_t{1} << bit) - 1);
+  return run.first_line + word.lines_before + static_cast<std::size_t>(CountBits(before));
 }
 
 bool BpsOnAt(const LineRun& run, std::size_t at) {
@@ -107,12 +105,11 @@ bool ConnectionDate(const LineRun& run, std::size_t at, std::string& date) {
 // The first connection line among the lines examined while no first date is known, the
 // even-numbered ones: where its "bps on" stands, its date into `date`; or SIZE_MAX.
 std::size_t FindFirstConnection(const LineRun& run, std::string& date) {
-  bool odd = run.first_line % 2 != 0;
-  for (std::size_t word = 0; word < Words(run); ++word) {
-    const std::uint64_t even = OnEvenLines(run.ends[word], odd);
-    for (std::uint64_t pairs = run.pairs[word] & even; pairs != 0; pairs &= pairs - 1) {
-      const std::size_t at = 64 * word + static_cast<std::size_t>(std::countr_zero(pairs));
-      if (BpsOnAt(run, at) && ConnectionDate(run, at, date)) return at;
+  for (const MapWord& word : std::span(run.pairs, run.pair_words)) {
+    for (std::uint64_t pairs = word.bits; pairs != 0; pairs &= pairs - 1) {
+      const int bit = std::countr_zero(pairs);
+      const std::size_t at = 64 * std::size_t{word.word} + static_cast<std::size_t>(bit);
+      if (LineOf(run, word, bit) % 2 == 0 && BpsOnAt(run, at) && ConnectionDate(run, at, date)) return at;
     }
   }
   return SIZE_MAX;
@@ -120,13 +117,13 @@ std::size_t FindFirstConnection(const LineRun& run, std::string& date) {
 
 // The last connection line with its "bps on" at byte `from` or later: its date into `date`.
 void FindLastDate(const LineRun& run, std::size_t from, std::string& date) {
-  for (std::size_t word = Words(run); word-- > from / 64;) {
-    std::uint64_t pairs = run.pairs[word];
-    if (word == from / 64) pairs &= ~std::uint64_t{0} << (from % 64);
-    while (pairs != 0) {
+  for (std::size_t i = run.pair_words; i-- > 0;) {
+    const MapWord& word = run.pairs[i];
+    for (std::uint64_t pairs = word.bits; pairs != 0;) {
       const int bit = 63 - std::countl_zero(pairs);
       pairs &= ~(std::uint64_t{1} << bit);
-      const std::size_t at = 64 * word + static_cast<std::size_t>(bit);
+      const std::size_t at = 64 * std::size_t{word.word} + static_cast<std::size_t>(bit);
+      if (at < from) return;
       if (BpsOnAt(run, at) && ConnectionDate(run, at, date)) return;
     }
   }
@@ -160,50 +157,28 @@ std::uint64_t WordAt(const char* p) {
 int DoorTextNear(const char* hash) {
   const unsigned first = static_cast<unsigned char>(hash[3]) - unsigned{'0'};
   const unsigned second = static_cast<unsigned char>(hash[4]) - unsigned{'0'};
-  const bool two = second <= 9;
-  const char* after = hash + 4 + (two ? 1 : 0);
-  const unsigned number = two ? first * 10 + second : first;
+  const unsigned two = second <= 9 ? 1 : 0;  // digits of the number
+  const char* after = hash + 4 + two;
+  const unsigned number = first + two * (9 * first + second);
   const bool found = (WordAt(hash - 5) == Word("DOOR #: ")) & (first - 1 <= 8) &
                      (WordAt(after) == Word(" execute")) & (after[8] == 'd') & (number <= kDoorCount);
   return found ? static_cast<int>(number) : 0;
 }
 
 // Counts the door texts of the run's examined lines into `hits`: the even-numbered ones
-// before byte `every_from` and all from there on. The '#' bytes are gathered a stretch
-// at a time and then looked at one by one, so that no branch depends on where they are.
+// before byte `every_from` and all from there on.
 void FindDoors(const LineRun& run, std::size_t every_from, Hits& hits) {
-  constexpr std::size_t kStretch = 64;  // words
-  std::uint32_t at[kStretch * 64 + 8];
   // The end of the line that last counted each door, plus one: a line counts a door once.
   std::size_t counted_line[kDoorCount + 1] = {};
-  bool odd = run.first_line % 2 != 0;
   const char* bytes = run.bytes.data();
-  for (std::size_t from = 0; from < Words(run); from += kStretch) {
-    const std::size_t to = std::min(from + kStretch, Words(run));
-    std::size_t found = 0;
-    for (std::size_t word = from; word < to; ++word) {
-      std::uint64_t marks = run.marks[word];
-      if (64 * word < every_from) {
-        std::uint64_t examined = OnEvenLines(run.ends[word], odd);
-        if (every_from < 64 * word + 64) examined |= ~std::uint64_t{0} << (every_from % 64);
-        marks &= examined;
-      }
-      const auto base = static_cast<std::uint32_t>(64 * word);
-      const auto count = static_cast<std::size_t>(CountBits(marks));
-      for (int i = 0; i < 4; ++i) {  // most words hold no more than four
-        at[found + static_cast<std::size_t>(i)] = base + static_cast<std::uint32_t>(std::countr_zero(marks));
-        marks &= marks - 1;
-      }
-      for (std::size_t i = 4; i < count; ++i) {
-        at[found + i] = base + static_cast<std::uint32_t>(std::countr_zero(marks));
-        marks &= marks - 1;
-      }
-      found += count;
-    }
-    for (std::size_t i = 0; i < found; ++i) {
-      const int k = DoorTextNear(bytes + at[i]);
+  for (const MapWord& word : std::span(run.marks, run.mark_words)) {
+    for (std::uint64_t marks = word.bits; marks != 0; marks &= marks - 1) {
+      const int bit = std::countr_zero(marks);
+      const std::size_t at = 64 * std::size_t{word.word} + static_cast<std::size_t>(bit);
+      if (at < every_from && LineOf(run, word, bit) % 2 != 0) continue;
+      const int k = DoorTextNear(bytes + at);
       if (k == 0) continue;
-      const std::size_t end = NearLineEnd(run, at[i]) + 1;
+      const std::size_t end = NearLineEnd(run, at) + 1;
       if (counted_line[k] == end) continue;
       counted_line[k] = end;
       ++hits[static_cast<std::size_t>(k)];
@@ -212,7 +187,7 @@ void FindDoors(const LineRun& run, std::size_t every_from, Hits& hits) {
 }
 
 void ExamineRun(const LineRun& run, const Countable& countable, DoorTable& doors, DateRange& dates) {
-  std::size_t every_from = 0;
+  std::size_t every_from = 0;  // from this byte on, every line is examined
   if (!dates.first_date_found) {
     every_from = SIZE_MAX;
     const std::size_t at = FindFirstConnection(run, dates.first);
@@ -225,7 +200,8 @@ void ExamineRun(const LineRun& run, const Countable& countable, DoorTable& doors
   Hits hits{};
   FindDoors(run, every_from, hits);
   for (int k = 1; k <= kDoorCount; ++k) {
-    if (hits[static_cast<std::size_t>(k)] != 0 && countable(k)) Add(doors.Door(k), hits[static_cast<std::size_t>(k)]);
+    const std::uint32_t n = hits[static_cast<std::size_t>(k)];
+    if (n != 0 && countable(k)) Add(doors.Door(k), n);
   }
   // Only the last connection line can set the last date: look from the end.
   if (every_from != SIZE_MAX) FindLastDate(run, every_from, dates.last);

@@ -35,14 +35,26 @@ struct Probes {
   unsigned pair_distance = 1;  // 1 to 8
 };
 
+// A word of a map that has a bit set: which word, how many lines of the run end before
+// it, and its bits.
+struct MapWord {
+  std::uint32_t word;
+  std::uint32_t lines_before;
+  std::uint64_t bits;
+};
+
 // Whole lines mapped in bulk, one bit a byte: bit i of word i / 64 stands for byte i.
+// The line ends come as every word; the probes, which most words lack, as the words
+// that have them, in order.
 struct LineMap {
-  std::uint64_t* ends;   // the CRs that end lines
-  std::uint64_t* marks;  // the probes' mark
-  std::uint64_t* pairs;  // pair_first with pair_second pair_distance bytes further on
-  std::size_t size = 0;  // bytes of whole lines mapped, from the start
+  std::uint64_t* ends;    // the CRs that end lines: one word per 64 bytes
+  MapWord* marks;         // the probes' mark: room for a word per 64 bytes, and one more
+  MapWord* pairs;         // pair_first with pair_second pair_distance bytes further on
+  std::size_t mark_words = 0;
+  std::size_t pair_words = 0;
+  std::size_t size = 0;   // bytes of whole lines mapped, from the start
   std::size_t lines = 0;
-  bool stopped = false;  // ended before the whole lines of the data did (see MapLines)
+  bool stopped = false;   // ended before the whole lines of the data did (see MapLines)
 };
 
 struct ByteKernels {
@@ -57,7 +69,7 @@ struct ByteKernels {
   // (a search of the raw bytes would not see what the line holds), or that may be
   // longer than `line_limit` bytes. A CR on the last byte is left for more data.
   // Reads the byte before p (which ended the line before, or is a NUL before the buffer)
-  // and up to 72 bytes past p + size; writes (size + 63) / 64 words of each map.
+  // and up to 72 bytes past p + size.
   void (*map_lines)(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
                     LineMap& map);
 };

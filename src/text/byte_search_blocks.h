@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "text/byte_search.h"
 
@@ -117,34 +118,52 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   std::size_t gap = 0;
   std::size_t lines = 0;
   std::size_t last_word = SIZE_MAX;  // the last word with a line end
+  std::uint64_t* const all_ends = map.ends;
+  MapWord* const marks = map.marks;
+  MapWord* const pairs = map.pairs;
+  std::size_t mark_words = 0;
+  std::size_t pair_words = 0;
   const std::size_t blocks = (size + 63) / 64;
-  for (std::size_t w = 0; w < blocks; ++w) {
-    const char* block = p + 64 * w;
+  const std::size_t whole_blocks = size / 64;
+  auto keep = [&](std::size_t w, const BlockBits& bits, std::uint64_t ends) {
+    all_ends[w] = ends;
+    // Written whatever the bits, kept when there are some: no branch on them.
+    const auto lines_before = static_cast<std::uint32_t>(lines);
+    marks[mark_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.mark};
+    mark_words += bits.mark != 0 ? 1 : 0;
+    pairs[pair_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.pair};
+    pair_words += bits.pair != 0 ? 1 : 0;
+    lines += static_cast<std::size_t>(Count<Classifier>(ends));
+    last_word = ends != 0 ? w : last_word;
+    gap = ends != 0 ? 0 : gap + 1;
+    return gap > longest_gap;  // the line under way may be too long: it is read one at a time
+  };
+  std::size_t w = 0;
+  bool stop = false;
+  while (w < blocks && !stop) {
+    if (state.Clean()) {
+      // Plain blocks in a row, the usual case, in a loop of their own.
+      BlockBits bits;
+      std::uint64_t cr = 0;
+      const std::size_t start = w;
+      while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits)) {
+        cr = bits.cr;
+        stop = keep(w, bits, cr);
+        ++w;
+      }
+      if (w != start) state.Plain(cr);
+      if (w == blocks || stop) break;
+    }
     const std::size_t left = size - 64 * w;
-    BlockBits bits;
-    std::uint64_t ends;
-    bool stop = false;
-    if (left >= 64 && state.Clean() && classify.Plain(block, bits)) {
-      ends = state.Plain(bits.cr);
-    } else {
-      bits = classify.Full(block);
-      ends = state.Step(bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop);
-    }
-    map.ends[w] = ends;
-    map.marks[w] = bits.mark;
-    map.pairs[w] = bits.pair;
-    if (ends != 0) {
-      gap = 0;
-      last_word = w;
-      lines += static_cast<std::size_t>(Count<Classifier>(ends));
-    } else if (++gap > longest_gap) {
-      stop = true;  // the line under way may be too long: it is read one at a time
-    }
-    if (stop) {
-      map.stopped = true;
-      break;
-    }
+    const BlockBits bits = classify.Full(p + 64 * w);
+    const std::uint64_t ends =
+        state.Step(bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop);
+    stop = keep(w, bits, ends) || stop;
+    ++w;
   }
+  map.stopped = stop;
+  map.mark_words = mark_words;
+  map.pair_words = pair_words;
   if (last_word == SIZE_MAX) return;
   std::size_t last_end = 64 * last_word + 63 - static_cast<std::size_t>(std::countl_zero(map.ends[last_word]));
   if (last_end + 1 == size) {
@@ -161,11 +180,16 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     if (last_end == SIZE_MAX) return;
   }
   const std::size_t run = last_end + 1 + (p[last_end + 1] == '\n' ? 1 : 0);
-  const std::size_t w = (run - 1) / 64;
+  const std::size_t last = (run - 1) / 64;
   const std::uint64_t kept = run % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (run % 64)) - 1;
-  map.ends[w] &= kept;
-  map.marks[w] &= kept;
-  map.pairs[w] &= kept;
+  map.ends[last] &= kept;
+  for (auto [words, count] : {std::pair{map.marks, &map.mark_words}, std::pair{map.pairs, &map.pair_words}}) {
+    while (*count > 0 && words[*count - 1].word > last) --*count;
+    if (*count > 0 && words[*count - 1].word == last) {
+      words[*count - 1].bits &= kept;
+      if (words[*count - 1].bits == 0) --*count;
+    }
+  }
   map.size = run;
   map.lines = lines;
 }

@@ -57,7 +57,9 @@ LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string descripti
       description_(std::move(description)),
       kernels_(&kernels),
       storage_(new char[kFront + kBufferSize + kSlack]()),
-      maps_(new std::uint64_t[3 * kMapWords]) {
+      ends_(new std::uint64_t[kMapWords]),
+      marks_(new MapWord[kMapWords + 1]),
+      pairs_(new MapWord[kMapWords + 1]) {
   pos_ = end_ = buffer_ = storage_.get() + kFront;
 }
 
@@ -99,10 +101,11 @@ LineRun LineReader::ReadLines() {
   if (InterruptRequested() || ended_) return {};
   if (pending_cr_ && AtEnd()) return {};  // settles the LF that may follow a line's CR
   for (int attempt = 0; attempt < 2; ++attempt) {
-    LineMap map{maps_.get(), maps_.get() + kMapWords, maps_.get() + 2 * kMapWords};
+    LineMap map{ends_.get(), marks_.get(), pairs_.get()};
     kernels_->map_lines(pos_, static_cast<std::size_t>(end_ - pos_), probes_, kLineLimit, map);
     if (map.lines > 0) {
-      LineRun run{{pos_, map.size}, map.ends, map.marks, map.pairs, line_number_ + 1, map.lines};
+      LineRun run{{pos_, map.size}, map.ends, map.marks, map.mark_words, map.pairs, map.pair_words,
+                  line_number_ + 1, map.lines};
       pos_ += map.size;
       line_number_ += map.lines;
       return run;

@@ -36,9 +36,11 @@ std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes);
 // run and the 64 after it may be read too (a search need not stop at the run's edge).
 struct LineRun {
   std::string_view bytes;
-  const std::uint64_t* ends = nullptr;
-  const std::uint64_t* marks = nullptr;
-  const std::uint64_t* pairs = nullptr;
+  const std::uint64_t* ends = nullptr;  // a word per 64 bytes
+  const MapWord* marks = nullptr;       // the words that hold a mark
+  std::size_t mark_words = 0;
+  const MapWord* pairs = nullptr;       // the words that hold a pair
+  std::size_t pair_words = 0;
   std::size_t first_line = 0;  // the number of its first line in the file, from 1
   std::size_t lines = 0;
 };
@@ -109,7 +111,9 @@ class LineReader {
   const ByteKernels* kernels_;
   std::unique_ptr<char[]> storage_;
   char* buffer_ = nullptr;
-  std::unique_ptr<std::uint64_t[]> maps_;  // a run's ends, marks and pairs
+  std::unique_ptr<std::uint64_t[]> ends_;  // a run's maps
+  std::unique_ptr<MapWord[]> marks_;
+  std::unique_ptr<MapWord[]> pairs_;
   char* pos_ = nullptr;
   char* end_ = nullptr;
   bool ended_ = false;
