@@ -74,14 +74,43 @@ struct Avx2 {
     };
   }
 
+  // BlockState::Simple in vector form.
+  static __m256i Low(__m256i block) {
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(block, _mm256_set1_epi8(kCtrlZ)), block);
+  }
+  static __m256i SimpleWrong(const char* p, __m256i block, __m256i& ends) {
+    const __m256i before = Load(p - 1);
+    const __m256i cr = Equal(block, '\r');
+    const __m256i after_lf = Equal(before, '\n');
+    const __m256i nul = Equal(block, '\0');
+    ends = _mm256_andnot_si256(after_lf, cr);
+    const __m256i triple = _mm256_and_si256(_mm256_and_si256(cr, after_lf), Equal(Load(p - 2), '\r'));
+    const __m256i bad_nul = _mm256_and_si256(
+        nul, _mm256_or_si256(Low(before), _mm256_xor_si256(Equal(Load(p + 1), '\r'), _mm256_set1_epi8(-1))));
+    return _mm256_or_si256(_mm256_or_si256(triple, bad_nul), Equal(block, kCtrlZ));
+  }
+
+  bool Simple(const char* p, BlockBits& bits) const {
+    const __m256i a = Load(p);
+    const __m256i b = Load(p + 32);
+    __m256i ends_a;
+    __m256i ends_b;
+    const __m256i wrong = _mm256_or_si256(SimpleWrong(p, a, ends_a), SimpleWrong(p + 32, b, ends_b));
+    if (_mm256_testz_si256(wrong, wrong) == 0) return false;
+    bits.cr = Both(ends_a, ends_b);
+    bits.mark = Both(_mm256_cmpeq_epi8(a, mark), _mm256_cmpeq_epi8(b, mark));
+    bits.pair = Pairs(p, a, b);
+    return true;
+  }
+
   bool Plain(const char* p, BlockBits& bits) const {
     const __m256i a = Load(p);
     const __m256i b = Load(p + 32);
     const __m256i cr_a = Equal(a, '\r');
     const __m256i cr_b = Equal(b, '\r');
-    // Each byte is an LF exactly when the byte before it is a CR.
-    const __m256i unpaired = _mm256_or_si256(_mm256_xor_si256(Equal(a, '\n'), Equal(Load(p - 1), '\r')),
-                                             _mm256_xor_si256(Equal(b, '\n'), Equal(Load(p + 31), '\r')));
+    // LFs that do not come right after a CR.
+    const __m256i unpaired = _mm256_or_si256(_mm256_andnot_si256(Equal(Load(p - 1), '\r'), Equal(a, '\n')),
+                                             _mm256_andnot_si256(Equal(Load(p + 31), '\r'), Equal(b, '\n')));
     const __m256i dropped = _mm256_or_si256(_mm256_or_si256(Equal(a, '\0'), Equal(b, '\0')),
                                             _mm256_or_si256(Equal(a, kCtrlZ), Equal(b, kCtrlZ)));
     const __m256i wrong = _mm256_or_si256(unpaired, dropped);

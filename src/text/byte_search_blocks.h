@@ -36,6 +36,7 @@ int Count(std::uint64_t x) {
 // standing for bit 63 of the block before.
 struct BlockState {
   std::uint64_t last_cr = 0;
+  std::uint64_t before_last_cr = 0;  // byte 62
   std::uint64_t last_lf = 0;
   std::uint64_t lf_nuls = 0;       // it ended in NULs that follow an LF
   std::uint64_t in_line_end = 0;   // its last byte belongs to a line end (see Step)
@@ -45,14 +46,55 @@ struct BlockState {
   // Whether a plain block may follow: nothing carried over but a plain line end.
   bool Clean() const { return (lf_nuls | text_nuls | ((last_cr | last_lf) & ~in_line_end)) == 0; }
 
-  // A block of plain CR LF lines (every LF right after a CR, no NUL, no Ctrl-Z) after a
-  // clean one: every CR ends a line.
-  std::uint64_t Plain(std::uint64_t cr) {
+  // After plain blocks (every LF right after a CR, no NUL, no Ctrl-Z) that followed a
+  // clean one: every CR ended a line and every LF went with one. `cr` holds the CRs of
+  // the last of them, `last` its last byte.
+  void AfterPlain(std::uint64_t cr, char last) {
     last_cr = cr >> 63;
-    last_lf = (cr >> 62) & 1;
+    before_last_cr = (cr >> 62) & 1;
+    last_lf = last == '\n' ? 1 : 0;
     in_line_end = last_cr | last_lf;
     last_ordinary = in_line_end ^ 1;
-    return cr;
+  }
+
+  // After blocks that Simple took, the last of them with these line ends, last byte and
+  // byte before it. Clean when its last byte is not CR or LF, or goes with a line end.
+  bool AfterSimple(std::uint64_t ends, char last, char before) {
+    last_cr = last == '\r' ? 1 : 0;
+    before_last_cr = before == '\r' ? 1 : 0;
+    last_lf = last == '\n' ? 1 : 0;
+    in_line_end = (ends >> 63) | (last_lf & (ends >> 62));
+    last_ordinary = last != '\r' && last != '\n' && last != '\0' && last != kCtrlZ ? 1 : 0;
+    return Clean();
+  }
+
+  // A whole block after a clean one in which no CR comes right after an LF that comes
+  // right after a CR (no empty line after CR LF, no LF CR LF), there is no Ctrl-Z, and
+  // each NUL stands between an ordinary byte and a CR: then a CR ends its line exactly
+  // when the byte before it is not an LF. Lone CRs, a NUL before each line end and LF
+  // CR pairs inside lines are all of this kind. `next_cr` tells whether the byte after
+  // the block is a CR. False, and nothing changed, for any other block. `plain` says
+  // whether the block would have passed as plain.
+  bool Simple(const BlockBits& bits, std::uint64_t next_cr, std::uint64_t& ends, bool& plain) {
+    const std::uint64_t cr = bits.cr;
+    const std::uint64_t lf = bits.lf;
+    const std::uint64_t nul = bits.nul;
+    const std::uint64_t after_lf = (lf << 1) | last_lf;
+    const std::uint64_t two_after_cr = (cr << 2) | (last_cr << 1) | before_last_cr;
+    const std::uint64_t ordinary = ~(cr | lf | nul);
+    const std::uint64_t after_ordinary = (ordinary << 1) | last_ordinary;
+    const std::uint64_t before_cr = (cr >> 1) | (next_cr << 63);
+    if ((bits.ctrl_z | (cr & after_lf & two_after_cr) | (nul & ~(after_ordinary & before_cr))) != 0) {
+      return false;
+    }
+    ends = cr & ~after_lf;
+    plain = (nul | (lf & ~((cr << 1) | last_cr))) == 0;
+    last_cr = cr >> 63;
+    before_last_cr = (cr >> 62) & 1;
+    last_lf = lf >> 63;
+    in_line_end = (ends >> 63) | (last_lf & (ends >> 62));  // an LF right after an end goes with it
+    last_ordinary = ordinary >> 63;
+    return true;
   }
 
   // The CRs of the block that end lines, in order, up to the first byte the rules must
@@ -92,6 +134,7 @@ struct BlockState {
     }
 
     last_cr = cr >> 63;
+    before_last_cr = (cr >> 62) & 1;
     last_lf = lf >> 63;
     lf_nuls = lf_nul_runs >> 63;
     in_line_end = line_end >> 63;
@@ -101,9 +144,29 @@ struct BlockState {
   }
 };
 
+// The bytes around a block that BlockState::Simple looks at, for a block at p.
+inline bool SimpleBlock(const char* p, BlockBits& bits) {
+  const std::uint64_t before_cr = p[-1] == '\r' ? 1 : 0;
+  const std::uint64_t before_lf = p[-1] == '\n' ? 1 : 0;
+  const char b = p[-1];
+  const std::uint64_t before_ordinary = b != '\r' && b != '\n' && b != '\0' && b != kCtrlZ ? 1 : 0;
+  BlockState state;
+  state.last_cr = before_cr;
+  state.before_last_cr = p[-2] == '\r' ? 1 : 0;
+  state.last_lf = before_lf;
+  state.last_ordinary = before_ordinary;
+  std::uint64_t ends;
+  bool plain;
+  if (!state.Simple(bits, p[64] == '\r' ? 1 : 0, ends, plain)) return false;
+  bits.cr = ends;
+  return true;
+}
+
 // Classifier::Plain fills cr, mark and pair and says yes when every LF of the 64 bytes
-// comes right after a CR (the byte before them included) and none is a NUL or a Ctrl-Z;
-// Classifier::Full fills every field.
+// comes right after a CR (the byte before them counts) and none is a NUL or a Ctrl-Z.
+// Classifier::Simple fills cr with the CRs that end lines, mark and pair, and says yes
+// for a block BlockState::Simple takes, reading the two bytes before it and the one
+// after. Classifier::Full fills every field.
 template <class Classifier>
 void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
                   LineMap& map) {
@@ -140,18 +203,39 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   };
   std::size_t w = 0;
   bool stop = false;
+  bool try_plain = true;  // after a block that was not plain, the next most likely is not either
   while (w < blocks && !stop) {
     if (state.Clean()) {
-      // Plain blocks in a row, the usual case, in a loop of their own.
+      // The usual blocks, plain or simple, in loops of their own.
       BlockBits bits;
-      std::uint64_t cr = 0;
-      const std::size_t start = w;
-      while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits)) {
-        cr = bits.cr;
-        stop = keep(w, bits, cr);
-        ++w;
+      if (try_plain) {
+        std::uint64_t cr = 0;
+        const std::size_t start = w;
+        while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits)) {
+          cr = bits.cr;
+          stop = keep(w, bits, cr);
+          ++w;
+        }
+        if (w != start) state.AfterPlain(cr, p[64 * w - 1]);
+        if (w == blocks || stop) break;
       }
-      if (w != start) state.Plain(cr);
+      bool clean = true;
+      const std::size_t start = w;
+      std::uint64_t ends = 0;
+      // A few at a time: plain blocks, cheaper to check, may come back.
+      while (clean && w < whole_blocks && w - start < 8 && !stop && classify.Simple(p + 64 * w, bits)) {
+        ends = bits.cr;
+        stop = keep(w, bits, ends);
+        ++w;
+        const char last = p[64 * w - 1];
+        // Simple blocks follow one another while each ends clean.
+        clean = (last != '\r' && last != '\n') || ((ends >> 63) | ((last == '\n') & (ends >> 62))) != 0;
+      }
+      if (w != start) {
+        state.AfterSimple(ends, p[64 * w - 1], p[64 * w - 2]);
+        try_plain = true;
+        continue;
+      }
       if (w == blocks || stop) break;
     }
     const std::size_t left = size - 64 * w;
@@ -159,6 +243,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     const std::uint64_t ends =
         state.Step(bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop);
     stop = keep(w, bits, ends) || stop;
+    try_plain = true;
     ++w;
   }
   map.stopped = stop;

@@ -63,9 +63,14 @@ struct Neon {
                      equal(mark),               Bits(pairs[0], pairs[1], pairs[2], pairs[3])};
   }
 
+  bool Simple(const char* p, BlockBits& bits) const {
+    bits = Full(p);
+    return SimpleBlock(p, bits);
+  }
+
   bool Plain(const char* p, BlockBits& bits) const {
     bits = Full(p);
-    return (bits.nul | bits.ctrl_z) == 0 && bits.lf == ((bits.cr << 1) | (p[-1] == '\r' ? 1 : 0));
+    return (bits.nul | bits.ctrl_z | (bits.lf & ~((bits.cr << 1) | (p[-1] == '\r' ? 1 : 0)))) == 0;
   }
 
   uint8x16_t mark;

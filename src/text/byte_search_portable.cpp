@@ -60,29 +60,33 @@ struct Words {
 
   // Most words hold no byte of interest; the others are taken a marked byte at a time.
   BlockBits Full(const char* p) const {
-    BlockBits bits{0, 0, 0, 0, 0, 0};
+    std::uint64_t cr = 0, lf = 0, nul = 0, ctrl_z = 0, mark_bits = 0, pair = 0;
     for (int i = 0; i < 64; i += 8) {
       const std::uint64_t word = LoadWord(p + i);
-      std::uint64_t marked = LowBytes(word) | Equal(word, marks) | Equal(word, firsts);
-      while (marked != 0) {
+      for (std::uint64_t marked = LowBytes(word) | Equal(word, marks) | Equal(word, firsts); marked != 0;
+           marked &= marked - 1) {
         const int at = i + std::countr_zero(marked) / 8;
-        marked &= marked - 1;
         const char c = p[at];
         const std::uint64_t bit = std::uint64_t{1} << at;
-        bits.cr |= c == '\r' ? bit : 0;
-        bits.lf |= c == '\n' ? bit : 0;
-        bits.nul |= c == '\0' ? bit : 0;
-        bits.ctrl_z |= c == kCtrlZ ? bit : 0;
-        bits.mark |= c == mark ? bit : 0;
-        bits.pair |= c == first && p[at + distance] == second ? bit : 0;
+        cr |= c == '\r' ? bit : 0;
+        lf |= c == '\n' ? bit : 0;
+        nul |= c == '\0' ? bit : 0;
+        ctrl_z |= c == kCtrlZ ? bit : 0;
+        mark_bits |= c == mark ? bit : 0;
+        pair |= c == first && p[at + distance] == second ? bit : 0;
       }
     }
-    return bits;
+    return BlockBits{cr, lf, nul, ctrl_z, mark_bits, pair};
+  }
+
+  bool Simple(const char* p, BlockBits& bits) const {
+    bits = Full(p);
+    return SimpleBlock(p, bits);
   }
 
   bool Plain(const char* p, BlockBits& bits) const {
     bits = Full(p);
-    return (bits.nul | bits.ctrl_z) == 0 && bits.lf == ((bits.cr << 1) | (p[-1] == '\r' ? 1 : 0));
+    return (bits.nul | bits.ctrl_z | (bits.lf & ~((bits.cr << 1) | (p[-1] == '\r' ? 1 : 0)))) == 0;
   }
 
   std::uint64_t marks;

@@ -57,6 +57,11 @@ struct Sse2 {
     return bits;
   }
 
+  bool Simple(const char* p, BlockBits& bits) const {
+    bits = Full(p);
+    return SimpleBlock(p, bits);
+  }
+
   bool Plain(const char* p, BlockBits& bits) const {
     const __m128i cr = _mm_set1_epi8('\r');
     __m128i wrong = _mm_setzero_si128();
@@ -65,7 +70,7 @@ struct Sse2 {
       const __m128i block = Load(p + i);
       const __m128i is_cr = _mm_cmpeq_epi8(block, cr);
       const __m128i after_cr = _mm_cmpeq_epi8(Load(p + i - 1), cr);
-      wrong = _mm_or_si128(wrong, _mm_xor_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')), after_cr));
+      wrong = _mm_or_si128(wrong, _mm_andnot_si128(after_cr, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
       wrong = _mm_or_si128(wrong, _mm_cmpeq_epi8(block, _mm_setzero_si128()));
       wrong = _mm_or_si128(wrong, _mm_cmpeq_epi8(block, _mm_set1_epi8(kCtrlZ)));
       bits.cr |= Bits(is_cr) << i;
