@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build/$preset
 [[ -f $build/CMakeCache.txt ]] || cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" >/dev/null
-for target in line_reader file_names whole_run; do
+for target in line_reader scan file_names whole_run; do
   corpus=$build/corpus/$target
   mkdir -p "$corpus" "$build/findings"
   echo "== $target, $seconds s"

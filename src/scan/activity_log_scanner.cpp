@@ -160,9 +160,11 @@ int DoorTextNear(const char* hash) {
   const unsigned two = second <= 9 ? 1 : 0;  // digits of the number
   const char* after = hash + 4 + two;
   const unsigned number = first + two * (9 * first + second);
-  const bool found = (WordAt(hash - 5) == Word("DOOR #: ")) & (first - 1 <= 8) &
-                     (WordAt(after) == Word(" execute")) & (after[8] == 'd') & (number <= kDoorCount);
-  return found ? static_cast<int>(number) : 0;
+  auto bit = [](bool b) { return static_cast<unsigned>(b); };  // & of all five, no branch
+  const unsigned found = bit(WordAt(hash - 5) == Word("DOOR #: ")) & bit(first - 1 <= 8) &
+                         bit(WordAt(after) == Word(" execute")) & bit(after[8] == 'd') &
+                         bit(number <= kDoorCount);
+  return found != 0 ? static_cast<int>(number) : 0;
 }
 
 // Counts the door texts of the run's examined lines into `hits`: the even-numbered ones
