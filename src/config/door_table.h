@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "text/board.h"
 #include "text/line_reader.h"
 
@@ -7,6 +9,7 @@ namespace brelvik {
 inline constexpr const char* kDoorListFile = "brelvik2.cfg";
 
 // Line k names door k, up to 80 lines; each name goes into its 25-character field.
-void ReadDoorList(LineReader& reader, DoorTable& doors);
+// Gives back a warning for the sysop (a name that holds a line feed), or the empty text.
+std::string ReadDoorList(LineReader& reader, DoorTable& doors);
 
 }  // namespace brelvik

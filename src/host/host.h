@@ -1,7 +1,9 @@
 #pragma once
 // Everything the program asks of its host, with one file per host: posix.cpp and
 // windows.cpp. Nothing else calls the operating system.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,8 +17,10 @@ namespace brelvik {
 // split it into words already; they are joined by single blanks.
 std::string HostCommandTail(int argc, const char* const* argv);
 
-// Once, from main: Ctrl-C (and Ctrl-Break) handling, and whatever else the host needs
-// so that a failing write fails rather than ends the process.
+// Once, from main: Ctrl-C (and Ctrl-Break) handling, the signals that stop the run as it
+// does (SIGTERM, SIGHUP and the other ones whose default is to end the process, unless
+// they were ignored when we started), and whatever else the host needs so that a failing
+// write fails rather than ends the process.
 void PrepareHost();
 
 // The console: the process's standard streams. Tests give a fake.
@@ -40,6 +44,10 @@ class StandardConsole : public ConsoleHost {
   void WaitForKey() override;
 };
 
+// The process's current directory, for messages about the settings files; a plain
+// description when the host cannot say.
+std::string HostCurrentDirectory();
+
 enum class NameUse { kOpenExisting, kCreateOrReplace };
 
 struct HostPath {
@@ -55,7 +63,23 @@ HostPath FindHostPath(const FileName& name, NameUse use);
 // An existing file opened for reading; throws Failure naming `description`.
 std::unique_ptr<ByteSource> OpenHostInput(const std::string& path, const std::string& description);
 
-// A file created, or emptied, for writing; throws Failure naming `description`.
+// Which file a path names (device and inode; on Windows volume and file index).
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// The regular file at `path`, symbolic links followed; none for a missing file, a
+// directory, a device or a FIFO.
+std::optional<FileId> HostFileId(const std::string& path);
+
+// A file for writing; throws Failure naming `description`. A regular file (new, or the
+// file a symbolic link names) is written to a new file beside it, which takes over the
+// old one's permissions (as root, its owner too) and replaces it only on Close, flushed
+// to disk: until then, and after Abandon or a failed write, the old file is as it was.
+// A device or FIFO is written in place. Whatever opening the path for output would
+// refuse (a read-only file, a directory) fails here, before any new file exists.
 std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::string& description);
 
 }  // namespace brelvik

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,7 +26,34 @@ namespace brelvik {
 
 namespace {
 
-extern "C" void OnInterrupt(int) { NoteInterrupt(); }
+// The signals that stop the run as Ctrl-C does: those whose default is to end the
+// process and that come from outside it (a hang-up, a timeout's SIGTERM, a CPU limit).
+// A crash's signals keep their default.
+constexpr int kStopSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1,
+                                SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
+
+extern "C" void OnStopSignal(int signal) { NoteInterrupt(signal); }
+
+sigset_t StopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kStopSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Waits until `fd` is ready for `events`; false when a stop was asked for first. The stop
+// signals stay blocked but for the wait itself, so one cannot slip in between the test
+// of the note and a wait that would not end.
+bool WaitReady(int fd, short events) {
+  sigset_t stops = StopSignalSet();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  pollfd wanted{fd, events, 0};
+  while (!InterruptRequested() && ::ppoll(&wanted, 1, nullptr, &previous) < 0 && errno == EINTR) {
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return !InterruptRequested();
+}
 
 // A file descriptor with one owner, closed when the owner goes.
 class Fd {
@@ -77,18 +106,9 @@ class FdSource : public ByteSource {
   }
 
  private:
-  // A pipe or device may block for ever. Ctrl-C stays blocked but for the wait itself,
-  // so it cannot slip in between the test of the flag and the wait.
+  // A pipe or device may block for ever; a stop must not wait for it.
   void WaitReadable() {
-    sigset_t interrupt;
-    sigset_t previous;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    ::pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
-    pollfd wanted{fd_.Get(), POLLIN, 0};
-    while (!InterruptRequested() && ::ppoll(&wanted, 1, nullptr, &previous) < 0 && errno == EINTR) {
-    }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    WaitReady(fd_.Get(), POLLIN);
     CheckInterrupt();
   }
 
@@ -145,10 +165,18 @@ int CurrentDirectoryDepth() {
 
 
 void WriteAll(int fd, std::string_view bytes) {
-  // The console only reports progress; a closed or broken stream must not stop the run.
+  // The console only reports progress: a closed or broken stream must not stop the run,
+  // and one that takes nothing (a full pipe) must not hold off a stop, so the rest is
+  // dropped when a stop comes while it waits. On the way out, after the stop, a further
+  // signal ends a wait.
+  const bool stopping = InterruptRequested();
   while (!bytes.empty()) {
+    if (!stopping && !WaitReady(fd, POLLOUT)) return;
     ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && errno == EINTR) {
+      if (InterruptRequested()) return;
+      continue;
+    }
     if (wrote <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
@@ -187,10 +215,15 @@ std::string HostCommandTail(int argc, const char* const* argv) {
 
 void PrepareHost() {
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read returns
-  ::sigaction(SIGINT, &action, nullptr);
+  for (int signal : kStopSignals) {
+    // One ignored when we started (nohup, a script's background job) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
   // A file-size limit or a closed reader of the console must fail a write, not end us.
   ::signal(SIGXFSZ, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
@@ -213,9 +246,19 @@ std::unique_ptr<ByteSource> OpenHostInput(const std::string& path, const std::st
 
 namespace {
 
+// A bulletin's bytes: written in place, or, given the name of a new file beside the
+// target, written there and renamed over the target on Close.
 class FdSink : public ByteSink {
  public:
   FdSink(Fd fd, std::string description) : fd_(std::move(fd)), description_(std::move(description)) {}
+  FdSink(Fd fd, std::string temp, std::string target, std::string description)
+      : fd_(std::move(fd)),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
+        description_(std::move(description)) {}
+  FdSink(const FdSink&) = delete;
+  FdSink& operator=(const FdSink&) = delete;
+  ~FdSink() override { Discard(); }
 
   void Write(const char* data, std::size_t size) override {
     std::size_t done = 0;
@@ -223,42 +266,193 @@ class FdSink : public ByteSink {
       ssize_t wrote = ::write(fd_.Get(), data + done, size - done);
       if (wrote < 0) {
         if (errno == EINTR) continue;
-        Fail(std::strerror(errno));
+        Fail("cannot write ", errno);
       }
-      if (wrote == 0) Fail(std::strerror(ENOSPC));
+      if (wrote == 0) Fail("cannot write ", ENOSPC);
       done += static_cast<std::size_t>(wrote);
     }
   }
 
   void Close() override {
     if (!fd_.IsOpen()) return;
-    if (::close(fd_.Release()) != 0 && errno != EINTR) {
-      throw Failure("cannot close " + description_ + ": " + std::strerror(errno));
+    if (temp_.empty()) {
+      if (::close(fd_.Release()) != 0 && errno != EINTR) {
+        throw Failure("cannot close " + description_ + ": " + std::strerror(errno));
+      }
+      return;
+    }
+    // On disk before it has the name: a crash after the rename must not leave a file
+    // whose blocks never got there.
+    if (::fsync(fd_.Get()) != 0) Fail("cannot write ", errno);
+    if (::close(fd_.Release()) != 0 && errno != EINTR) Fail("cannot close ", errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("cannot replace ", errno);
+    temp_.clear();
+    SyncDirectory();
+  }
+
+  void Abandon(std::string_view unwritten) override {
+    if (temp_.empty()) {
+      ByteSink::Abandon(unwritten);
+    } else {
+      Discard();
     }
   }
 
   bool IsOpen() const override { return fd_.IsOpen(); }
 
  private:
-  [[noreturn]] void Fail(const std::string& reason) {
+  // Throws a file written aside away; the old one was never touched.
+  void Discard() {
     fd_.Reset();
-    throw Failure("cannot write " + description_ + ": " + reason);
+    if (!temp_.empty()) ::unlink(std::exchange(temp_, {}).c_str());
+  }
+
+  [[noreturn]] void Fail(const char* what, int error) {
+    Discard();
+    throw Failure(what + description_ + ": " + std::strerror(error));
+  }
+
+  // The new name itself on disk; a file system that cannot do it still has the file.
+  void SyncDirectory() {
+    std::size_t slash = target_.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen()) ::fsync(fd.Get());
   }
 
   Fd fd_;
+  std::string temp_;  // empty when written in place
+  std::string target_;
   std::string description_;
 };
 
-}  // namespace
+[[noreturn]] void FailCreate(const std::string& description, int error) {
+  throw Failure("cannot create " + description + ": " + std::strerror(error));
+}
 
-std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::string& description) {
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file that output to `path` writes: the end of its chain of symbolic links, so that
+// a link stays a link and the file it names is replaced. Empty for a link into /proc.
+std::string FollowLinks(std::string path) {
+  std::vector<char> link(256);
+  for (int hop = 0; hop < 40; ++hop) {  // a loop has failed the caller's stat already
+    if (path.rfind("/proc/", 0) == 0) return {};
+    ssize_t length;
+    while ((length = ::readlink(path.c_str(), link.data(), link.size())) >= 0 &&
+           static_cast<std::size_t>(length) == link.size()) {
+      link.resize(link.size() * 2);
+    }
+    if (length <= 0) return path;  // not a link
+    std::string next(link.data(), static_cast<std::size_t>(length));
+    path = next.front() == '/' ? next : DirectoryOf(path) + next;
+  }
+  return path;
+}
+
+// A new file beside `target`, made by this call alone.
+Fd CreateBeside(const std::string& target, mode_t mode, std::string& temp) {
+  std::string dir = DirectoryOf(target);
+  std::string base = target.substr(dir.size(), 200);  // room for the suffix in a name
+  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  auto seed = static_cast<std::uint64_t>(now) ^ (static_cast<std::uint64_t>(::getpid()) << 40);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t mixed = seed + 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(attempt + 1);
+    mixed = (mixed ^ (mixed >> 31)) * 0xbf58476d1ce4e5b9ULL;
+    mixed ^= mixed >> 29;
+    std::string suffix;
+    for (int i = 0; i < 6; ++i, mixed /= 36) {
+      suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[mixed % 36];
+    }
+    temp = dir + "." + base + ".brelvik-" + suffix;
+    Fd fd;
+    do {
+      fd = Fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+    } while (!fd.IsOpen() && errno == EINTR);
+    if (fd.IsOpen() || errno != EEXIST) return fd;
+  }
+  return Fd();  // errno is EEXIST
+}
+
+// Whether a rename can put a new file where `file` is, at `target`. Not when the links
+// lead through /proc, whose links (/dev/stdout) stand for open files rather than names,
+// when the file is mounted on its own (a container's bind mount), or when it is another
+// user's in a sticky directory such as /tmp: those are written in place, as always.
+bool MayReplace(const std::string& target, const struct stat& file) {
+  if (target.empty()) return false;
+  std::string dir = DirectoryOf(target);
+  struct stat info {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0) return true;  // the create will say
+  if (info.st_dev != file.st_dev) return false;
+  uid_t me = ::geteuid();
+  return me == 0 || file.st_uid == me || (info.st_mode & S_ISVTX) == 0 || info.st_uid == me;
+}
+
+// The old file's permissions on the new one; as root its owner and group too. Best
+// effort: a file system that keeps none (FAT) refuses, and then they do not matter; a
+// group we are not in leaves ours.
+void CarryOver(int fd, const struct stat& old) {
+  // Owner first: a change of owner clears set-user-ID bits that the mode then restores.
+  int refused = ::geteuid() == 0 ? ::fchown(fd, old.st_uid, old.st_gid)
+                                 : ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  refused |= ::fchmod(fd, old.st_mode & 07777);
+  static_cast<void>(refused);
+}
+
+std::unique_ptr<ByteSink> CreateInPlace(const std::string& path, const std::string& description) {
   Fd fd;
   do {
     CheckInterrupt();
     fd = Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
   } while (!fd.IsOpen() && errno == EINTR);
-  if (!fd.IsOpen()) throw Failure("cannot create " + description + ": " + std::strerror(errno));
+  if (!fd.IsOpen()) FailCreate(description, errno);
   return std::make_unique<FdSink>(std::move(fd), description);
+}
+
+}  // namespace
+
+std::optional<FileId> HostFileId(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::string& description) {
+  CheckInterrupt();
+  struct stat info {};
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (!exists && errno != ENOENT) FailCreate(description, errno);
+  if (exists) {
+    if (S_ISDIR(info.st_mode)) FailCreate(description, EISDIR);
+    if (!S_ISREG(info.st_mode)) return CreateInPlace(path, description);
+    // Refused as emptying it in place would be (read-only, in use as a program, on a
+    // read-only disk), without opening it: a watcher must not see it written. Real and
+    // effective ids are the same for us, so access() asks what open() would.
+    if (::access(path.c_str(), W_OK) != 0) FailCreate(description, errno);
+  }
+  std::string target = FollowLinks(path);
+  if (exists ? !MayReplace(target, info) : target.empty()) return CreateInPlace(path, description);
+  std::string temp;
+  Fd fd = CreateBeside(target, exists ? info.st_mode & 0777 : 0666, temp);
+  if (!fd.IsOpen()) {
+    // A file we may write in a directory we may not write: in place, as it always was.
+    if (exists && (errno == EACCES || errno == EPERM)) return CreateInPlace(path, description);
+    FailCreate(description, errno);
+  }
+  if (exists) CarryOver(fd.Get(), info);
+  return std::make_unique<FdSink>(std::move(fd), std::move(temp), std::move(target), description);
+}
+
+std::string HostCurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return "the current directory";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
 }
 
 HostPath FindHostPath(const FileName& name, NameUse use) {

@@ -34,10 +34,27 @@ std::string ErrorText(DWORD code) {
   return message;
 }
 
+// The POSIX numbers of the signals these events stand for: the exit status is 128 + it.
+constexpr int kHangUp = 1;
+constexpr int kTerminate = 15;
+
 BOOL WINAPI OnControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  NoteInterrupt();
-  return TRUE;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      NoteInterrupt(kCtrlC);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // The process ends when this returns: wait, so that the run can stop as after
+      // Ctrl-C and end it first (the system's own time limit still holds).
+      NoteInterrupt(event == CTRL_CLOSE_EVENT ? kHangUp : kTerminate);
+      ::Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 bool IsDirectory(const std::string& path) {
@@ -201,19 +218,29 @@ std::unique_ptr<ByteSource> OpenHostInput(const std::string& path, const std::st
 
 namespace {
 
+// A bulletin's bytes: written in place, or, given the name of a new file beside the
+// target, written there and put in the target's place on Close.
 class HandleSink : public ByteSink {
  public:
   HandleSink(Handle handle, std::string description)
       : handle_(std::move(handle)), description_(std::move(description)) {}
+  HandleSink(Handle handle, std::string temp, std::string target, std::string description)
+      : handle_(std::move(handle)),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
+        description_(std::move(description)) {}
+  HandleSink(const HandleSink&) = delete;
+  HandleSink& operator=(const HandleSink&) = delete;
+  ~HandleSink() override { Discard(); }
 
   void Write(const char* data, std::size_t size) override {
     while (size > 0) {
       DWORD wrote = 0;
       DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
       if (!::WriteFile(handle_.Get(), data, chunk, &wrote, nullptr)) {
-        Fail(ErrorText(::GetLastError()));
+        Fail("cannot write ", ::GetLastError());
       }
-      if (wrote == 0) Fail(ErrorText(ERROR_DISK_FULL));
+      if (wrote == 0) Fail("cannot write ", ERROR_DISK_FULL);
       data += wrote;
       size -= wrote;
     }
@@ -221,34 +248,135 @@ class HandleSink : public ByteSink {
 
   void Close() override {
     if (!handle_.IsOpen()) return;
-    if (!::CloseHandle(handle_.Release())) {
-      throw Failure("cannot close " + description_ + ": " + ErrorText(::GetLastError()));
+    if (temp_.empty()) {
+      if (!::CloseHandle(handle_.Release())) {
+        throw Failure("cannot close " + description_ + ": " + ErrorText(::GetLastError()));
+      }
+      return;
+    }
+    if (!::FlushFileBuffers(handle_.Get())) Fail("cannot write ", ::GetLastError());
+    if (!::CloseHandle(handle_.Release())) Fail("cannot close ", ::GetLastError());
+    // ReplaceFile keeps the old file's attributes and security; a target that is gone
+    // (or a file system that cannot) takes the plain rename.
+    if (!::ReplaceFileA(target_.c_str(), temp_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                        nullptr, nullptr) &&
+        !::MoveFileExA(temp_.c_str(), target_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      Fail("cannot replace ", ::GetLastError());
+    }
+    temp_.clear();
+  }
+
+  void Abandon(std::string_view unwritten) override {
+    if (temp_.empty()) {
+      ByteSink::Abandon(unwritten);
+    } else {
+      Discard();
     }
   }
 
   bool IsOpen() const override { return handle_.IsOpen(); }
 
  private:
-  [[noreturn]] void Fail(const std::string& reason) {
+  // Throws a file written aside away; the old one was never touched.
+  void Discard() {
     handle_.Reset();
-    throw Failure("cannot write " + description_ + ": " + reason);
+    if (!temp_.empty()) ::DeleteFileA(std::exchange(temp_, {}).c_str());
+  }
+
+  [[noreturn]] void Fail(const char* what, DWORD error) {
+    Discard();
+    throw Failure(what + description_ + ": " + ErrorText(error));
   }
 
   Handle handle_;
+  std::string temp_;  // empty when written in place
+  std::string target_;
   std::string description_;
 };
 
+[[noreturn]] void FailCreate(const std::string& description, DWORD error) {
+  throw Failure("cannot create " + description + ": " + ErrorText(error));
+}
+
+// A new file beside `target`, made by this call alone.
+Handle CreateBeside(const std::string& target, std::string& temp) {
+  std::size_t cut = target.find_last_of("\\/:");
+  std::string dir = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+  std::string base = target.substr(dir.size(), 200);
+  std::uint64_t seed =
+      ::GetTickCount64() ^ (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t mixed = seed + 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(attempt + 1);
+    mixed = (mixed ^ (mixed >> 31)) * 0xbf58476d1ce4e5b9ULL;
+    mixed ^= mixed >> 29;
+    std::string suffix;
+    for (int i = 0; i < 6; ++i, mixed /= 36) {
+      suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[mixed % 36];
+    }
+    temp = dir + "." + base + ".brelvik-" + suffix;
+    Handle handle(::CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle.IsOpen() || ::GetLastError() != ERROR_FILE_EXISTS) return handle;
+  }
+  return Handle();  // the last error is ERROR_FILE_EXISTS
+}
+
+std::unique_ptr<ByteSink> CreateInPlace(const std::string& path, const std::string& description) {
+  Handle handle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.IsOpen()) FailCreate(description, ::GetLastError());
+  return std::make_unique<HandleSink>(std::move(handle), description);
+}
+
 }  // namespace
+
+std::optional<FileId> HostFileId(const std::string& path) {
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  Handle handle(::CreateFileA(path.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!handle.IsOpen() || ::GetFileType(handle.Get()) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(handle.Get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::nullopt;
+  }
+  return FileId{info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
 
 std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::string& description) {
   CheckInterrupt();
   if (IsDirectory(path)) throw Failure("cannot create " + description + ": it is a directory");
-  Handle handle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.IsOpen()) {
-    throw Failure("cannot create " + description + ": " + ErrorText(::GetLastError()));
+  // Refused as emptying it in place would be (read-only, in use), and nothing changed.
+  Handle probe(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  const bool exists = probe.IsOpen();
+  if (!exists) {
+    DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) FailCreate(description, error);
   }
-  return std::make_unique<HandleSink>(std::move(handle), description);
+  if (exists && ::GetFileType(probe.Get()) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
+    probe.Reset();
+    return CreateInPlace(path, description);
+  }
+  probe.Reset();
+  std::string temp;
+  Handle handle = CreateBeside(path, temp);
+  if (!handle.IsOpen()) {
+    DWORD error = ::GetLastError();
+    // A file we may write in a directory we may not write: in place, as it always was.
+    if (exists && error == ERROR_ACCESS_DENIED) return CreateInPlace(path, description);
+    FailCreate(description, error);
+  }
+  return std::make_unique<HandleSink>(std::move(handle), std::move(temp), path, description);
+}
+
+std::string HostCurrentDirectory() {
+  char path[MAX_PATH * 2];
+  DWORD length = ::GetCurrentDirectoryA(sizeof path, path);
+  if (length == 0 || length >= sizeof path) return "the current directory";
+  return std::string(path, length);
 }
 
 HostPath FindHostPath(const FileName& name, NameUse) {

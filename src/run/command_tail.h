@@ -4,8 +4,21 @@
 
 namespace brelvik {
 
+// What a command tail asks for. Only a tail that is exactly one of the three option
+// words (blanks around it aside) is an option; every other tail is the log's path.
+enum class TailRequest { kRun, kNoLog, kHelp, kVersion };
+
+TailRequest ReadCommandTail(std::string_view command_tail);
+
 // Leading blanks skipped, cut at CR or NUL, a-z in capitals; trailing blanks and inner
 // words stay part of the one path.
 std::string FormLogPath(std::string_view command_tail);
+// The same before the capitals: the log's name as the user typed it.
+std::string LogNameAsTyped(std::string_view command_tail);
+
+// How to call the program, several lines each ending in LF.
+std::string_view UsageText();
+// "brelvik 1.0.0" and LF.
+std::string_view VersionText();
 
 }  // namespace brelvik

@@ -11,6 +11,16 @@ namespace brelvik {
 
 namespace {
 
+// How messages name a file: its role and its name in the 8.3 form the rules give it (as
+// written when it breaks them, since then nothing was looked up), and `where`.
+std::string DescriptionOf(std::string_view name, std::string_view role, std::string_view where) {
+  NameCheck check = NormalizeFileName(name);
+  std::string description =
+      FileDescription(role, check.error.empty() ? LookedUpName(check.name) : name);
+  if (!where.empty()) description.append(" ").append(where);
+  return description;
+}
+
 // The host's path for a name, or Failure("cannot <verb> <description>: <why>").
 std::string HostPathOf(std::string_view name, NameUse use, const std::string& description) {
   const char* verb = use == NameUse::kOpenExisting ? "cannot open " : "cannot create ";
@@ -24,28 +34,63 @@ std::string HostPathOf(std::string_view name, NameUse use, const std::string& de
 }  // namespace
 
 LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role) {
+  return Open(name, DescriptionOf(name, role, {}));
+}
+
+LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role,
+                                 std::string_view typed) {
+  return Open(typed, DescriptionOf(name, role, {}));
+}
+
+LineReader& OpenFile::OpenSettingsReader(std::string_view name, std::string_view role) {
+  return Open(name, DescriptionOf(name, role, "in " + HostCurrentDirectory()));
+}
+
+LineReader& OpenFile::Open(std::string_view typed, std::string description) {
   assert(!IsOpen());
-  std::string description = FileDescription(role, name);
-  std::string path = HostPathOf(name, NameUse::kOpenExisting, description);
-  return reader_.emplace(OpenHostInput(path, description), std::move(description));
+  std::string path = HostPathOf(typed, NameUse::kOpenExisting, description);
+  LineReader& reader = reader_.emplace(OpenHostInput(path, description), description);
+  if (auto id = HostFileId(path)) inputs_.push_back({*id, std::move(description)});
+  return reader;
 }
 
 LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role) {
   assert(!IsOpen());
-  std::string description = FileDescription(role, name);
+  std::string description = DescriptionOf(name, role, {});
   std::string path = HostPathOf(name, NameUse::kCreateOrReplace, description);
+  if (auto id = HostFileId(path)) {
+    for (const Input& input : inputs_) {
+      if (input.id == *id) {
+        throw Failure(description + " is the " + input.description + ": not written");
+      }
+    }
+  }
   return writer_.emplace(CreateHostOutput(path, description), std::move(description));
 }
+
+namespace {
+
+// Forgets the writer even when closing it fails: it closed itself.
+struct ForgetWriter {
+  std::optional<LineWriter>& writer;
+  ~ForgetWriter() { writer.reset(); }
+};
+
+}  // namespace
 
 void OpenFile::Close() {
   reader_.reset();
   if (writer_) {
-    // Forget the writer even when its last write fails: it closed itself.
-    struct Forget {
-      std::optional<LineWriter>& writer;
-      ~Forget() { writer.reset(); }
-    } forget{writer_};
+    ForgetWriter forget{writer_};
     writer_->Close();
+  }
+}
+
+void OpenFile::Abandon() {
+  reader_.reset();
+  if (writer_) {
+    ForgetWriter forget{writer_};
+    writer_->Abandon();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/plain_bulletin.h"
@@ -13,6 +14,7 @@
 #include "scan/activity_log_scanner.h"
 #include "text/board.h"
 #include "text/failure.h"
+#include "text/file_names.h"
 #include "text/interrupt.h"
 
 namespace brelvik {
@@ -25,17 +27,33 @@ struct RunState {
   DoorTable doors;
   DateRange dates;
   OpenFile file;
+  // Shown once the run has ended, so that they do not land among the progress lines.
+  std::vector<std::string> warnings;
 };
+
+void Note(RunState& state, std::string warning) {
+  if (!warning.empty()) state.warnings.push_back(std::move(warning));
+}
+
+// A rotated log (`activity.log-20031128`) names another file under the 8.3 rules;
+// the run goes on with the name the rules give, as the board would.
+void NoteShortenedLogName(RunState& state, const std::string& log_path) {
+  NameCheck check = NormalizeFileName(log_path);
+  if (!check.error.empty() || !check.name.shortened) return;
+  Note(state, "activity log name \"" + log_path + "\" is read as \"" + LookedUpName(check.name) +
+                  "\": each level of a name is cut to 8 characters, a dot and 3");
+}
 
 void Report(ConsoleHost& host, std::string_view message) {
   host.WriteError("brelvik: " + std::string(message) + "\n");
 }
 
-// Closes what is open on the way out. A failure here comes on top of the one that
-// ended the run; it is reported, and the run's status stays a failure.
-bool CloseAfterStop(OpenFile& file, ConsoleHost& host) {
+// Gives up what is open on the way out: a bulletin not finished keeps its old file. A
+// failure here comes on top of the one that ended the run; it is reported, and the
+// run's status stays a failure.
+bool AbandonAfterStop(OpenFile& file, ConsoleHost& host) {
   try {
-    file.Close();
+    file.Abandon();
     return true;
   } catch (const std::exception& failure) {
     Report(host, failure.what());
@@ -49,20 +67,26 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   OpenFile& file = state.file;
   console.ClearScreen();
   CheckInterrupt();
-  ReadSiteSettings(file.OpenReader(kSiteSettingsFile, "site settings file"), state.settings);
+  Note(state, ReadSiteSettings(file.OpenSettingsReader(kSiteSettingsFile, "site settings file"),
+                               state.settings));
   file.Close();
   CheckInterrupt();
-  ReadDoorList(file.OpenReader(kDoorListFile, "door list"), state.doors);
+  Note(state, ReadDoorList(file.OpenSettingsReader(kDoorListFile, "door list"), state.doors));
   file.Close();
   CheckInterrupt();
   std::string log_path = FormLogPath(command_tail);
-  if (log_path.empty()) throw Failure("no activity log named\n" + std::string(kUsage), 2);
-  LineReader& log = file.OpenReader(log_path, "activity log");
+  NoteShortenedLogName(state, log_path);
+  LineReader& log = file.OpenReader(log_path, "activity log", LogNameAsTyped(command_tail));
   CheckInterrupt();
   console.ShowProgressLine(1, kWhite, kBlack, kBanner);
   console.ShowProgressLine(5, kLightRed, kBlack, kAnalyzing);
   CheckInterrupt();
   ActivityLogScanner(log, state.doors, state.dates);
+  if (!state.dates.first_date_found) {
+    Note(state, log.Description() +
+                    ": no connection line was examined, so the bulletins show no dates (until "
+                    "the first date is found only lines 2, 4, 6 and so on are examined)");
+  }
   file.Close();
   CheckInterrupt();
   LineWriter& plain = file.CreateWriter(state.settings.plain_bulletin_path, "plain bulletin");
@@ -77,9 +101,27 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   file.Close();
 }
 
+void ReportWarnings(ConsoleHost& host, const RunState& state) {
+  for (const std::string& warning : state.warnings) Report(host, "warning: " + warning);
+}
+
 }  // namespace
 
 int RunSequence(std::string_view command_tail, ConsoleHost& host) {
+  // Help, the version and an empty command line touch neither the screen nor a file.
+  switch (ReadCommandTail(command_tail)) {
+    case TailRequest::kHelp:
+      host.WriteOut(UsageText());
+      return 0;
+    case TailRequest::kVersion:
+      host.WriteOut(VersionText());
+      return 0;
+    case TailRequest::kNoLog:
+      host.WriteError("brelvik: no activity log named\n" + std::string(UsageText()));
+      return 2;
+    case TailRequest::kRun:
+      break;
+  }
   ProgressConsole console(host);
   RunState state;
   try {
@@ -96,23 +138,28 @@ int RunSequence(std::string_view command_tail, ConsoleHost& host) {
       throw Failure(error.what());
     }
   } catch (const Failure& failure) {
-    bool closed = CloseAfterStop(state.file, host);
+    bool closed = AbandonAfterStop(state.file, host);
     console.ResetAttributes();
+    ReportWarnings(host, state);
     Report(host, failure.what());
     return closed ? failure.ExitStatus() : 1;
-  } catch (const Interrupted&) {
+  } catch (const Interrupted& stop) {
+    // The file first: a console that takes nothing (a full pipe) must not keep a
+    // half-written bulletin's temporary file waiting.
+    bool closed = AbandonAfterStop(state.file, host);
     console.ShowBreak();
-    bool closed = CloseAfterStop(state.file, host);
-    if (host.InIsTerminal() && host.OutIsTerminal()) {
+    if (stop.Signal() == kCtrlC && host.InIsTerminal() && host.OutIsTerminal()) {
       console.StartNewLine();
       host.WriteOut("Hit any key to return to system");
       host.WaitForKey();
       console.StartNewLine();
     }
     console.ResetAttributes();
-    return closed ? kExitInterrupted : 1;
+    ReportWarnings(host, state);
+    return closed ? 128 + stop.Signal() : 1;
   }
   console.ResetAttributes();
+  ReportWarnings(host, state);
   return 0;
 }
 

@@ -19,13 +19,20 @@ class Failure : public std::runtime_error {
   int exit_status_;
 };
 
-// Ctrl-C (our Ctrl-Break) was noticed between steps or lines.
+// Ctrl-C (our Ctrl-Break), or a signal that stops the run as it does, was noticed
+// between steps or lines.
 class Interrupted : public std::exception {
  public:
+  explicit Interrupted(int signal) : signal_(signal) {}
   const char* what() const noexcept override { return "interrupted"; }
+  // The signal's number: the exit status is 128 + it.
+  int Signal() const { return signal_; }
+
+ private:
+  int signal_;
 };
 
-// How messages name a file: its role and the name as the settings or command line gave it.
+// How messages name a file: its role and its name in quotes.
 inline std::string FileDescription(std::string_view role, std::string_view name) {
   std::string text(role);
   text += " \"";

@@ -28,7 +28,18 @@ struct Level {
   std::string board;  // 8.3 form as the board counts it
   std::string host;   // without padding blanks or a bare dot
   std::string error;
+  bool shortened = false;  // the 8.3 form dropped more than padding, or put in a dot
 };
+
+// The level as written, without the blanks that would only pad its parts.
+std::string Unpadded(std::string_view level) {
+  std::size_t dot = level.find('.');
+  if (dot == std::string_view::npos) return std::string(TrimTrailingBlanks(level));
+  std::string out(TrimTrailingBlanks(level.substr(0, dot)));
+  std::string_view ext = TrimTrailingBlanks(level.substr(dot + 1));
+  if (!ext.empty()) out.append(".").append(ext);
+  return out;
+}
 
 Level ShapeLevel(std::string_view level) {
   if (level.front() == '.') return {{}, {}, "a name may not begin with a dot"};
@@ -57,6 +68,7 @@ Level ShapeLevel(std::string_view level) {
   if (host_base.empty()) return {{}, {}, "a name of blanks only"};
   shaped.host = std::string(host_base);
   if (!host_ext.empty()) shaped.host.append(".").append(host_ext);
+  shaped.shortened = shaped.host != Unpadded(level);
   return shaped;
 }
 
@@ -81,6 +93,8 @@ NameCheck NormalizeFileName(std::string_view name) {
     out.drive = drive;
     rest.remove_prefix(2);
   }
+  std::size_t first_separator = rest.find_first_of("\\/");
+  if (first_separator != std::string_view::npos) out.separator = rest[first_separator];
   for (unsigned char c : rest) {
     if (c < 0x20) return fail("a control character in the name");
     if (kInvalid.find(static_cast<char>(c)) != std::string_view::npos) {
@@ -115,6 +129,7 @@ NameCheck NormalizeFileName(std::string_view name) {
     } else {
       Level shaped = ShapeLevel(level);
       if (!shaped.error.empty()) return fail(shaped.error);
+      out.shortened = out.shortened || shaped.shortened;
       out.capitals.push_back(Capitals(shaped.host));
       out.written.push_back(std::move(shaped.host));
       board_levels.push_back(Capitals(shaped.board));
@@ -134,6 +149,17 @@ NameCheck NormalizeFileName(std::string_view name) {
     return fail("the name is longer than " + std::to_string(kNameLimit) + " characters");
   }
   return check;
+}
+
+std::string LookedUpName(const FileName& name) {
+  std::string shown = name.drive;
+  if (name.absolute) shown += name.separator;
+  for (int i = 0; i < name.parent_levels; ++i) shown.append("..").push_back(name.separator);
+  for (std::size_t i = 0; i < name.written.size(); ++i) {
+    if (i > 0) shown += name.separator;
+    shown += name.written[i];
+  }
+  return shown;
 }
 
 }  // namespace brelvik

@@ -18,6 +18,11 @@ struct FileName {
   std::vector<std::string> capitals;
   // The whole name after the rules, as the board counts it ("C:\BBS\ACTIVITY.LOG").
   std::string board_form;
+  // The first separator the name was written with, so messages show it the same way.
+  char separator = '\\';
+  // A level lost characters to the 8.3 cut or had a dot put in: `activity.log-20031128`
+  // names ACTIVITY.LOG. Blanks that only pad a part do not count.
+  bool shortened = false;
 };
 
 struct NameCheck {
@@ -26,6 +31,11 @@ struct NameCheck {
 };
 
 NameCheck NormalizeFileName(std::string_view name);
+
+// The name as it is looked up, for messages: drive, levels in their 8.3 form in the case
+// they were written, `.` and `..` resolved, joined by the name's own separator
+// ("logs/longdirectoryname/x.log" shows as "logs/longdire.cto/x.log").
+std::string LookedUpName(const FileName& name);
 
 // Letters a to z in capitals, every other byte as it is.
 char Capital(char c);

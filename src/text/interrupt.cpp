@@ -5,9 +5,9 @@
 namespace brelvik {
 
 namespace detail {
-std::atomic<bool> interrupt_flag{false};
+std::atomic<int> interrupt_signal{0};
 }
 
-void ThrowInterrupted() { throw Interrupted(); }
+void ThrowInterrupted() { throw Interrupted(InterruptSignal()); }
 
 }  // namespace brelvik

@@ -82,6 +82,7 @@ class LineReader {
 
   void Close();
 
+  // How messages name the file ("door list \"brelvik2.cfg\" in /srv/bbs").
   const std::string& Description() const { return description_; }
   // Lines read so far.
   std::size_t LineNumber() const { return line_number_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "text/interrupt.h"
 
@@ -50,6 +51,12 @@ void LineWriter::Close() {
   if (!sink_->IsOpen()) return;
   Flush();
   sink_->Close();
+}
+
+void LineWriter::Abandon() {
+  if (!sink_->IsOpen()) return;
+  std::size_t pending = std::exchange(used_, 0);
+  sink_->Abandon(std::string_view(buffer_.get(), pending));
 }
 
 }  // namespace brelvik

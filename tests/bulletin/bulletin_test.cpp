@@ -2,6 +2,7 @@
 
 #include "bulletin/bulletin_fixture.h"
 #include "bulletin/usage_cells.h"
+#include "support/bulletin_sizes.h"
 
 namespace brelvik {
 namespace {
@@ -94,16 +95,15 @@ TEST(Bulletins, SizesFollowTheLayoutFormulas) {
     std::size_t name_length;
     bool dates;
     int plain_rows;
-    int ansi_rows_to_9;   // rows 5 to 9
-    int ansi_rows_from_10;
+    int ansi_rows;      // from screen row 5 on; row 5 is always written
   } rows[] = {
-      {"no doors", 0, 9, true, 0, 1, 0},
-      {"1 door", 1, 9, true, 1, 1, 0},
-      {"5 doors", 5, 9, true, 3, 3, 0},
-      {"80 doors", 80, 9, true, 40, 5, 35},
-      {"80 doors, no dates", 80, 9, false, 40, 5, 35},
-      {"empty system name", 3, 0, true, 2, 2, 0},
-      {"60-character system name", 12, 60, false, 6, 5, 1},
+      {"no doors", 0, 9, true, 0, 1},
+      {"1 door", 1, 9, true, 1, 1},
+      {"5 doors", 5, 9, true, 3, 3},
+      {"80 doors", 80, 9, true, 40, 40},
+      {"80 doors, no dates", 80, 9, false, 40, 40},
+      {"empty system name", 3, 0, true, 2, 2},
+      {"60-character system name", 12, 60, false, 6, 6},
   };
   for (const Row& row : rows) {
     Board board;
@@ -111,11 +111,10 @@ TEST(Bulletins, SizesFollowTheLayoutFormulas) {
     for (int k = 0; k < row.doors; ++k) board.doors.push_back("Door " + std::to_string(k + 1));
     if (!row.dates) board.first = board.last = "";
     testing::Bulletins out = WriteBoth(board);
-    std::size_t s = row.name_length;
-    std::size_t no_dates = row.dates ? 0 : 16;
-    EXPECT_EQ(out.plain.size(), 361 + s + 74 * row.plain_rows - no_dates) << row.what;
-    EXPECT_EQ(out.ansi.size(),
-              449 + s + 122 * row.ansi_rows_to_9 + 123 * row.ansi_rows_from_10 - no_dates)
+    EXPECT_EQ(out.plain.size(),
+              testing::PlainBulletinSize(row.name_length, row.plain_rows, row.dates))
+        << row.what;
+    EXPECT_EQ(out.ansi.size(), testing::AnsiBulletinSize(row.name_length, row.ansi_rows, row.dates))
         << row.what;
   }
 }

@@ -53,6 +53,37 @@ TEST(DoorTable, OnlyAnEmptyLineIsEnough) {
 TEST(DoorTable, EmptyFileFails) {
   EXPECT_THROW(ReadList(""), Failure);
   EXPECT_THROW(ReadList("\x1a" "door\r\n"), Failure);
+  try {
+    ReadList("");
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "door list \"brelvik2.cfg\" is empty: it needs at least one line");
+  }
+}
+
+TEST(DoorTable, ANameHoldingALineFeedIsWarnedOf) {
+  struct Row {
+    std::string list;
+    std::string warning;
+  } rows[] = {
+      {"Trade Wars\r\nUsurper\r\n", ""},
+      // Saved with Unix line ends: one name that holds them all.
+      {"Trade Wars\nUsurper\n",
+       "door list \"brelvik2.cfg\": line 1 holds a line feed; lines must end in CR LF, not LF "
+       "alone"},
+      {"Trade Wars\r\n\r\nUsurper\nTele-Arena\r\n",
+       "door list \"brelvik2.cfg\": line 3 holds a line feed; lines must end in CR LF, not LF "
+       "alone"},
+  };
+  for (const Row& row : rows) {
+    LineReader reader(MemorySource(row.list), "door list \"brelvik2.cfg\"");
+    DoorTable doors;
+    EXPECT_EQ(ReadDoorList(reader, doors), row.warning) << row.list;
+  }
+  std::string eighty;
+  for (int k = 1; k <= 80; ++k) eighty += "door\r\n";
+  LineReader reader(MemorySource(eighty + "after the last door\n"), "door list");
+  DoorTable doors;
+  EXPECT_EQ(ReadDoorList(reader, doors), "") << "line 81 is never read";
 }
 
 }  // namespace

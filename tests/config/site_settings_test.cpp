@@ -23,7 +23,7 @@ TEST(SiteSettings, FirstFourLinesAsRead) {
   for (const Row& row : rows) {
     LineReader reader(MemorySource(row.file), "site settings file");
     SiteSettings settings;
-    ReadSiteSettings(reader, settings);
+    EXPECT_EQ(ReadSiteSettings(reader, settings), "") << row.what;
     EXPECT_EQ(settings.system_name, row.expected.system_name) << row.what;
     EXPECT_EQ(settings.second_line, row.expected.second_line) << row.what;
     EXPECT_EQ(settings.plain_bulletin_path, row.expected.plain_bulletin_path) << row.what;
@@ -31,18 +31,46 @@ TEST(SiteSettings, FirstFourLinesAsRead) {
   }
 }
 
-TEST(SiteSettings, TooShortFailsNamingTheFile) {
-  for (std::string file : {"", "a\r\nb\r\nc\r\n", "a\r\nb\r\nc"}) {
-    LineReader reader(MemorySource(file), "site settings file");
+TEST(SiteSettings, TooShortFailsNamingTheFileAndWhyWhenItsLinesEndInLf) {
+  struct Row {
+    std::string file;
+    const char* message;
+  } rows[] = {
+      {"", "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 0"},
+      {"a\r\nb\r\nc\r\n",
+       "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 3"},
+      {"a\r\nb\r\nc", "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 3"},
+      // What an editor on Linux saves: four lines by `wc -l`, one line here.
+      {"My BBS\nx\ndoors.txt\ndoors.ans\n",
+       "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 1; its lines end "
+       "in LF alone and must end in CR LF"},
+      {"a\r\nb\nc\r\n",
+       "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 2; its lines end "
+       "in LF alone and must end in CR LF"},
+  };
+  for (const Row& row : rows) {
+    LineReader reader(MemorySource(row.file), "settings \"brelvik1.cfg\" in /bbs");
     SiteSettings settings;
     try {
       ReadSiteSettings(reader, settings);
-      ADD_FAILURE() << "accepted a short file";
+      ADD_FAILURE() << "accepted a short file: " << row.file;
     } catch (const Failure& failure) {
-      EXPECT_NE(std::string(failure.what()).find("brelvik1.cfg is too short"), std::string::npos)
-          << failure.what();
+      EXPECT_STREQ(failure.what(), row.message);
     }
   }
+}
+
+TEST(SiteSettings, ALineHoldingALineFeedIsWarnedOfAndKept) {
+  // An LF CR pair stays in the line whole, so the last line runs to the end.
+  LineReader reader(MemorySource("My BBS\r\nx\ny\r\ndoors.txt\r\ndoors.ans\n\r\n"), "settings");
+  SiteSettings settings;
+  EXPECT_EQ(ReadSiteSettings(reader, settings),
+            "settings: line 2 holds a line feed; lines must end in CR LF, not LF alone");
+  EXPECT_EQ(settings.second_line, "x\ny");
+  EXPECT_EQ(settings.ansi_bulletin_path, "doors.ans\n\r\n");
+
+  LineReader clean(MemorySource("a\r\nb\r\nc\r\nd\r\ne\nf\r\n"), "settings");
+  EXPECT_EQ(ReadSiteSettings(clean, settings), "") << "a fifth line is never read";
 }
 
 }  // namespace

@@ -3,17 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bulletin_sizes.h"
 #include "support/temp_dir.h"
 
 namespace brelvik {
 namespace {
 
+using testing::AnsiBulletinSize;
+using testing::PlainBulletinSize;
 using testing::RunProgram;
 using testing::TempDir;
 
 const std::string kSettings = "Test BBS\r\n\r\nplain.txt\r\nansi.ans\r\n";
 const std::string kDoors = "Trade Wars\r\nL.O.R.D.\r\n";
 const std::string kLog = "x\r\nConnected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\n";
+const std::size_t kName = 8;  // "Test BBS"
 
 void MakeBoard(const TempDir& dir, const std::string& settings = kSettings) {
   dir.Write("brelvik1.cfg", settings);
@@ -35,12 +39,13 @@ TEST(Run, NoLogNamed) {
   }
 }
 
-TEST(Run, SettingsAreReadBeforeTheLogIsNamed) {
+TEST(Run, SettingsAreReadBeforeTheLog) {
   TempDir dir;
-  auto result = RunProgram(dir.Path(), {});
+  auto result = RunProgram(dir.Path(), {"nolog.txt"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "brelvik: cannot open site settings file \"brelvik1.cfg\": No such file or directory\n");
+  EXPECT_EQ(result.err, "brelvik: cannot open site settings file \"brelvik1.cfg\" in " +
+                            std::filesystem::canonical(dir.Path()).string() +
+                            ": No such file or directory\n");
 }
 
 TEST(Run, MissingLog) {
@@ -65,8 +70,8 @@ TEST(Run, CompleteRun) {
             "Analyzing Log File....Please Wait....\n"
             "Generating a plain ASCII Screen.....\n"
             "Generating colorful ANSI Screen.....\n");
-  EXPECT_EQ(dir.Read("plain.txt").size(), 361u + 8 + 74);
-  EXPECT_EQ(dir.Read("ansi.ans").size(), 571u + 8);
+  EXPECT_EQ(dir.Read("plain.txt").size(), PlainBulletinSize(kName, 1));
+  EXPECT_EQ(dir.Read("ansi.ans").size(), AnsiBulletinSize(kName, 1));
 }
 
 TEST(Run, FailuresLeaveTheFilesAsTheyWere) {
@@ -95,7 +100,8 @@ TEST(Run, FailuresLeaveTheFilesAsTheyWere) {
     auto result = RunProgram(dir.Path(), {"activity.log"});
     EXPECT_EQ(result.status, 1) << row.what;
     EXPECT_NE(result.err.find(row.message), std::string::npos) << row.what << ": " << result.err;
-    EXPECT_EQ(dir.Read("plain.txt").size(), row.plain_complete ? 361u + 8 + 74 : 9u) << row.what;
+    EXPECT_EQ(dir.Read("plain.txt").size(), row.plain_complete ? PlainBulletinSize(kName, 1) : 9u)
+        << row.what;
     EXPECT_EQ(dir.Read("ansi.ans"), "old ansi") << row.what;
   }
 }
@@ -125,7 +131,7 @@ TEST(Run, OddLogStillWritesBothBulletins) {
   dir.Write("activity.log", "Connected at 2400 bps on 09-28-92\r\n");
   auto result = RunProgram(dir.Path(), {"activity.log"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(dir.Read("plain.txt").size(), 345u + 8 + 74);
+  EXPECT_EQ(dir.Read("plain.txt").size(), PlainBulletinSize(kName, 1, false));
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ TEST(FileNames, WindowsNamesThemselves) {
 
 #else
 TEST(FileNames, HostLookupIgnoresCaseExactMatchFirst) {
-  testing::TempDir dir;
+  const std::filesystem::path parent = testing::TempParentForAbsoluteNames();
+  if (parent.empty()) GTEST_SKIP() << "neither TMPDIR nor /tmp is a name the board's rules allow";
+  testing::TempDir dir(parent);
   std::filesystem::create_directories(dir.Path() / "Bbs" / "logs");
   dir.Write("Bbs/logs/activity.log", "x");
   dir.Write("both.txt", "lower");

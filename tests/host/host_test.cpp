@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "host/console_sequences.h"
+#include "support/temp_dir.h"
 
 namespace brelvik {
 namespace {
@@ -14,6 +18,76 @@ TEST(Host, CommandTailIsTheArgumentsJoinedBySingleBlanks) {
   EXPECT_EQ(HostCommandTail(1, argv), "");
 }
 #endif
+
+std::set<std::string> Entries(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
+  testing::TempDir dir;
+  dir.Write("old.txt", "old bulletin");
+  testing::InDirectory here(dir.Path());
+  struct Row {
+    const char* name;
+    bool close;  // else abandoned halfway
+    const char* after;
+  } rows[] = {
+      {"old.txt", false, "old bulletin"},
+      {"old.txt", true, "new bulletin"},
+      {"new.txt", false, nullptr},  // not there at all
+      {"new.txt", true, "new bulletin"},
+  };
+  for (const Row& row : rows) {
+    auto sink = CreateHostOutput(row.name, "plain bulletin");
+    sink->Write("new ", 4);
+    EXPECT_EQ(dir.Exists(row.name), std::string(row.name) == "old.txt") << row.name;
+    if (dir.Exists(row.name)) {
+      EXPECT_EQ(dir.Read(row.name), "old bulletin");
+    }
+    if (row.close) {
+      sink->Write("bulletin", 8);
+      sink->Close();
+    } else {
+      sink->Abandon("bulletin");
+    }
+    EXPECT_FALSE(sink->IsOpen());
+    sink.reset();
+    if (row.after == nullptr) {
+      EXPECT_FALSE(dir.Exists(row.name));
+    } else {
+      EXPECT_EQ(dir.Read(row.name), row.after)
+          << row.name << (row.close ? " closed" : " abandoned");
+    }
+    std::set<std::string> expected{"old.txt"};
+    if (row.after != nullptr) expected.insert(row.name);
+    EXPECT_EQ(Entries(dir.Path()), expected) << "a file left beside the bulletin";
+  }
+  std::filesystem::remove(dir.Path() / "new.txt");
+  {
+    // Dropped without a Close: nothing replaced, nothing left.
+    auto sink = CreateHostOutput("old.txt", "plain bulletin");
+    sink->Write("x", 1);
+  }
+  EXPECT_EQ(dir.Read("old.txt"), "new bulletin");
+  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"old.txt"});
+}
+
+TEST(HostOutput, ARegularFileIsKnownByItsIdentity) {
+  testing::TempDir dir;
+  dir.Write("a.txt", "a");
+  dir.Write("b.txt", "b");
+  std::filesystem::create_directory(dir.Path() / "sub");
+  testing::InDirectory here(dir.Path());
+  ASSERT_TRUE(HostFileId("a.txt").has_value());
+  EXPECT_EQ(HostFileId("a.txt"), HostFileId("./a.txt"));
+  EXPECT_NE(HostFileId("a.txt"), HostFileId("b.txt"));
+  EXPECT_FALSE(HostFileId("missing.txt").has_value());
+  EXPECT_FALSE(HostFileId("sub").has_value());
+}
 
 // The steps an older Windows console is driven with, for what the progress console sends.
 TEST(ConsoleSequences, ProgressBytesBecomeConsoleSteps) {

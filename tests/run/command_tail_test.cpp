@@ -23,5 +23,30 @@ TEST(CommandTail, FormsTheLogPath) {
   for (const Row& row : rows) EXPECT_EQ(FormLogPath(row.tail), row.path) << row.tail;
 }
 
+TEST(CommandTail, OptionsOnlyWhenTheWholeTailIsOne) {
+  struct Row {
+    std::string tail;
+    TailRequest request;
+  } rows[] = {
+      {"--help", TailRequest::kHelp},
+      {" /?", TailRequest::kHelp},  // Windows hands the blank after the name over too
+      {"--version ", TailRequest::kVersion},
+      {"", TailRequest::kNoLog},
+      {"   ", TailRequest::kNoLog},
+      {"\r--help", TailRequest::kNoLog},
+      {"--HELP", TailRequest::kRun},  // options are lower case; this is a log named --HELP
+      {"--help extra", TailRequest::kRun},
+      {"-h", TailRequest::kRun},
+      {"./--help", TailRequest::kRun},
+      {"activity.log", TailRequest::kRun},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ReadCommandTail(row.tail), row.request) << row.tail;
+}
+
+TEST(CommandTail, KeepsTheNameAsTypedForTheLookup) {
+  EXPECT_EQ(LogNameAsTyped("  Logs/activity.log \rx"), "Logs/activity.log ");
+  EXPECT_EQ(LogNameAsTyped("   "), "");
+}
+
 }  // namespace
 }  // namespace brelvik

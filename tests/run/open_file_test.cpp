@@ -47,7 +47,7 @@ TEST(OpenFile, OpensHostFilesUnderTheNameRules) {
   }
 }
 
-TEST(OpenFile, CreateEmptiesAnExistingFile) {
+TEST(OpenFile, CreateReplacesAnExistingFile) {
   testing::TempDir dir;
   dir.Write("OLD.TXT", std::string(10'000, 'o'));
   testing::InDirectory here(dir.Path());
@@ -55,6 +55,38 @@ TEST(OpenFile, CreateEmptiesAnExistingFile) {
   file.CreateWriter("old.txt", "bulletin").WriteLine("new");
   file.Close();
   EXPECT_EQ(dir.Read("OLD.TXT"), "new\r\n");
+}
+
+TEST(OpenFile, ABulletinMayNotBeAFileTheRunRead) {
+  testing::TempDir dir;
+  dir.Write("activity.log", "abc\r\n");
+  testing::InDirectory here(dir.Path());
+  OpenFile file;
+  file.OpenReader("ACTIVITY.LOG", "activity log", "activity.log");
+  file.Close();
+  try {
+    file.CreateWriter("Activity.Log", "plain bulletin");
+    ADD_FAILURE() << "the log was opened for writing";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "plain bulletin \"Activity.Log\" is the activity log "
+                                 "\"ACTIVITY.LOG\": not written");
+  }
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(dir.Read("activity.log"), "abc\r\n");
+  file.CreateWriter("doors.txt", "plain bulletin").WriteLine("x");
+  file.Close();
+  EXPECT_EQ(dir.Read("doors.txt"), "x\r\n");
+}
+
+TEST(OpenFile, AbandonKeepsTheOldBulletin) {
+  testing::TempDir dir;
+  dir.Write("doors.txt", "old");
+  testing::InDirectory here(dir.Path());
+  OpenFile file;
+  file.CreateWriter("doors.txt", "plain bulletin").WriteLine(std::string(10'000, 'n'));
+  file.Abandon();
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(dir.Read("doors.txt"), "old");
 }
 
 TEST(OpenFile, CreateFailures) {

@@ -1,5 +1,11 @@
 #include "support/temp_dir.h"
 
+#include "text/file_names.h"
+
+#if !defined(_WIN32)
+#include "support/other_user.h"
+#endif
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -20,16 +26,18 @@ namespace brelvik::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(fs::temp_directory_path()) {}
+
+TempDir::TempDir(const fs::path& parent) {
 #if defined(_WIN32)
   static unsigned counter = 0;
   for (;;) {
     std::string name = "b" + std::to_string((::GetCurrentProcessId() * 131 + ++counter) % 1000000);
-    path_ = fs::temp_directory_path() / name;
+    path_ = parent / name;
     if (fs::create_directory(path_)) break;
   }
 #else
-  std::string pattern = (fs::temp_directory_path() / "bXXXXXX").string();
+  std::string pattern = (parent / "bXXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 #endif
@@ -50,6 +58,17 @@ fs::path TempDir::Write(std::string_view name, std::string_view bytes) const {
 std::string TempDir::Read(std::string_view name) const { return ReadFile(path_ / name); }
 
 bool TempDir::Exists(std::string_view name) const { return fs::exists(path_ / name); }
+
+fs::path TempParentForAbsoluteNames() {
+  for (const fs::path& parent : {fs::temp_directory_path(), fs::path("/tmp")}) {
+    std::error_code error;
+    if (!fs::is_directory(parent, error)) continue;
+    // A TempDir's own name and a few levels below it fit the rules by design.
+    std::string name = "c:" + (parent / "bxxxxxx" / "bbs" / "logs" / "activity.log").string();
+    if (NormalizeFileName(name).error.empty()) return parent;
+  }
+  return {};
+}
 
 InDirectory::InDirectory(const fs::path& dir) : saved_(fs::current_path()) {
   fs::current_path(dir);
@@ -167,6 +186,7 @@ ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& ar
   TempDir capture;
   fs::path out_path = capture.Path() / "out";
   fs::path err_path = capture.Path() / "err";
+  const OtherUser nobody = Nobody();
   pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
@@ -181,11 +201,9 @@ ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& ar
                    static_cast<rlim_t>(limits.file_size_limit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
     }
-    if (limits.drop_root && ::geteuid() == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
-    }
+    if (limits.drop_root && ::geteuid() == 0 && !BecomeUser(nobody)) ::_exit(125);
     std::vector<char*> argv;
-    std::string exe = BRELVIK_EXE;
+    std::string exe = limits.program.empty() ? BRELVIK_EXE : limits.program;
     argv.push_back(exe.data());
     std::vector<std::string> copies(args);
     for (std::string& arg : copies) argv.push_back(arg.data());

@@ -10,7 +10,8 @@ namespace brelvik::testing {
 
 class TempDir {
  public:
-  TempDir();
+  TempDir();  // in the system's temporary directory
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -23,6 +24,11 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A place for a TempDir whose whole path obeys the board's name rules (8.3 levels), so
+// that a test can write an absolute board name into it: the system's temporary
+// directory, else /tmp; empty when neither does.
+std::filesystem::path TempParentForAbsoluteNames();
 
 // Runs `body` with the process's current directory set to `dir`.
 class InDirectory {
@@ -49,6 +55,7 @@ struct ProgramResult {
 struct ChildLimits {
   long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 for none
   bool drop_root = false;          // run as nobody when started as root, so modes count
+  std::string program;             // a copy of the program to run; empty for the built one
 };
 
 // Runs the built program in `dir` with these arguments, standard input from /dev/null.

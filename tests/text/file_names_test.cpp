@@ -29,14 +29,44 @@ TEST(FileNames, BoardFormOfValidNames) {
   }
 }
 
-TEST(FileNames, InvalidNamesFail) {
-  const char* names[] = {
-      "", "DOORUSAGE.TXT", "a.b.c", ".profile", "...", "a\\\\b", "a\\", "c:", "\\",
-      "a:b:c", "1:abc", "a\"b", "a+b", "a,b", "a;b", "a<b", "a=b", "a>b", "a[b", "a]b",
-      "a|b", "a*", "a?", "a\tb", "\\..\\a", "com1:", "   ", "   .txt",
+TEST(FileNames, InvalidNamesFailWithTheirReason) {
+  struct Row {
+    const char* name;
+    const char* reason;
+  } rows[] = {
+      {"", "no file name given"},
+      {"DOORUSAGE.TXT", "a name of more than 8 characters may not have an extension"},
+      {"a.b.c", "more than one dot in a name"},
+      {".profile", "a name may not begin with a dot"},
+      {"...", "a name may not begin with a dot"},
+      {"a\\\\b", "an empty level in the name"},
+      {"a\\", "an empty level in the name"},
+      {"c:", "an empty level in the name"},
+      {"\\", "an empty level in the name"},
+      {".", "the name names a directory, not a file"},
+      {"a\\..", "the name names a directory, not a file"},
+      {"\\..\\a", "'..' above the root directory"},
+      {"a\tb", "a control character in the name"},
+      {"   ", "a name of blanks only"},
+      {"   .txt", "a name of blanks only"},
+      {"a:b:c", "the character ':' is not allowed in a name"},
+      {"1:abc", "the character ':' is not allowed in a name"},
+      {"com1:", "the character ':' is not allowed in a name"},
+      {"a\"b", "the character '\"' is not allowed in a name"},
+      {"a+b", "the character '+' is not allowed in a name"},
+      {"a,b", "the character ',' is not allowed in a name"},
+      {"a;b", "the character ';' is not allowed in a name"},
+      {"a<b", "the character '<' is not allowed in a name"},
+      {"a=b", "the character '=' is not allowed in a name"},
+      {"a>b", "the character '>' is not allowed in a name"},
+      {"a[b", "the character '[' is not allowed in a name"},
+      {"a]b", "the character ']' is not allowed in a name"},
+      {"a|b", "the character '|' is not allowed in a name"},
+      {"a*", "the character '*' is not allowed in a name"},
+      {"a?", "the character '?' is not allowed in a name"},
   };
-  for (const char* name : names) {
-    EXPECT_NE(NormalizeFileName(name).error, "") << "accepted: " << name;
+  for (const Row& row : rows) {
+    EXPECT_EQ(NormalizeFileName(row.name).error, row.reason) << "name: " << row.name;
   }
 }
 
@@ -45,7 +75,8 @@ TEST(FileNames, AtMost129Characters) {
   std::string name;
   for (int i = 0; i < 13; ++i) name += "abcdefgh\\";
   EXPECT_EQ(NormalizeFileName(name + "abcdefgh.txt").error, "");
-  EXPECT_NE(NormalizeFileName("\\" + name + "abcdefgh.txt").error, "");
+  EXPECT_EQ(NormalizeFileName("\\" + name + "abcdefgh.txt").error,
+            "the name is longer than 129 characters");
   // Counted after the 8.3 cut: long levels shrink before they are counted.
   EXPECT_EQ(NormalizeFileName(std::string(200, 'a')).error, "");
 }
@@ -55,6 +86,36 @@ TEST(FileNames, ParentLevelsOfARelativeName) {
   ASSERT_EQ(check.error, "");
   EXPECT_EQ(check.name.parent_levels, 2);
   EXPECT_EQ(check.name.written, std::vector<std::string>{"x.log"});
+}
+
+// What messages show, and whether the 8.3 rules changed more than padding.
+TEST(FileNames, LookedUpNameAndWhetherTheRulesShortenedIt) {
+  struct Row {
+    const char* name;
+    const char* looked_up;
+    bool shortened;
+  } rows[] = {
+      {"logs/activity.log", "logs/activity.log", false},
+      {"LOGS/ACTIVITY.LOG-20031128", "LOGS/ACTIVITY.LOG", true},
+      {"logs/longdirectoryname/activity.log", "logs/longdire.cto/activity.log", true},
+      {"bulletin.ansi", "bulletin.ans", true},
+      {"DOORUSAGE", "DOORUSAG.E", true},
+      {"gone\\ansi.ans", "gone\\ansi.ans", false},
+      {"C:\\BBS\\DOORS.TXT", "C:\\BBS\\DOORS.TXT", false},
+      {"c:doors.txt", "C:doors.txt", false},
+      {"/dev/full", "/dev/full", false},
+      {"./a/../doors.txt", "doors.txt", false},
+      {"../../x.log", "../../x.log", false},
+      {"ACTIVITY.LOG ", "ACTIVITY.LOG", false},  // blanks that pad the extension
+      {"DOORS   .TXT", "DOORS.TXT", false},
+      {"a.", "a", false},
+  };
+  for (const Row& row : rows) {
+    NameCheck check = NormalizeFileName(row.name);
+    ASSERT_EQ(check.error, "") << row.name;
+    EXPECT_EQ(LookedUpName(check.name), row.looked_up) << row.name;
+    EXPECT_EQ(check.name.shortened, row.shortened) << row.name;
+  }
 }
 
 }  // namespace

@@ -50,6 +50,16 @@ TEST(LineWriter, AFailedWriteLeavesWhatTheDiskTookAndClosesTheFile) {
   EXPECT_EQ(small.record->bytes, "sho");
 }
 
+TEST(LineWriter, AbandonedInPlaceTheLinesHandedOverStillGoOut) {
+  // A device or FIFO keeps nothing old: what the run wrote before it stopped reaches it.
+  MemoryWriter memory;
+  memory.writer.WriteLine("first");
+  memory.writer.Abandon();
+  EXPECT_TRUE(memory.record->closed);
+  EXPECT_EQ(memory.record->bytes, "first\r\n");
+  EXPECT_NO_THROW(memory.writer.Abandon());
+}
+
 TEST(LineWriter, CtrlCIsNoticedBeforeALineNotInsideIt) {
   MemoryWriter memory;
   LineWriter& out = memory.writer;

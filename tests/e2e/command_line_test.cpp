@@ -1,0 +1,444 @@
+// The built program as a new sysop meets it: the command line, the warnings, and the
+// README's and the manual page's commands pasted into a shell.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace brelvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramResult;
+using testing::RunProgram;
+using testing::TempDir;
+
+const std::string kSettings = "Test BBS\r\n\r\nplain.txt\r\nansi.ans\r\n";
+const std::string kDoors = "Trade Wars\r\nUsurper\r\n";
+const std::string kLog = "x\r\nConnected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\n";
+
+// Line `number` (from 1) of a CR LF text.
+std::string LineOf(const std::string& text, int number) {
+  std::size_t start = 0;
+  for (int i = 1; i < number; ++i) start = text.find("\r\n", start) + 2;
+  return text.substr(start, text.find("\r\n", start) - start);
+}
+
+TEST(CommandLine, HelpVersionAndAnEmptyTailReadNoFile) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // a pattern for the whole of standard output
+    const char* err;  // and of standard error
+  } rows[] = {
+      {{"--help"}, 0, "usage: brelvik ACTIVITY-LOG\n[^]*", ""},
+      {{"/?"}, 0, "usage: brelvik ACTIVITY-LOG\n[^]*", ""},
+      {{"--version"}, 0, "brelvik [0-9]+\\.[0-9]+\\.[0-9]+\n", ""},
+      {{}, 2, "", "brelvik: no activity log named\nusage: brelvik ACTIVITY-LOG\n[^]*"},
+      {{"   "}, 2, "", "brelvik: no activity log named\nusage: brelvik ACTIVITY-LOG\n[^]*"},
+  };
+  for (const Row& row : rows) {
+    std::string what = row.args.empty() ? "(nothing)" : row.args[0];
+    for (bool board : {true, false}) {  // in a board's directory, and in any other
+      TempDir dir;
+      if (board) {
+        dir.Write("brelvik1.cfg", kSettings);
+        dir.Write("brelvik2.cfg", kDoors);
+        dir.Write("activity.log", kLog);
+        dir.Write("plain.txt", "old plain");
+      }
+      ProgramResult result = RunProgram(dir.Path(), row.args);
+      EXPECT_EQ(result.status, row.status) << what;
+      EXPECT_TRUE(std::regex_match(result.out, std::regex(row.out))) << what << ": " << result.out;
+      EXPECT_TRUE(std::regex_match(result.err, std::regex(row.err))) << what << ": " << result.err;
+      if (board) {
+        EXPECT_EQ(dir.Read("plain.txt"), "old plain") << what;
+      }
+      EXPECT_FALSE(dir.Exists("ansi.ans")) << what;
+    }
+  }
+}
+
+TEST(CommandLine, TheUsageSaysWhereTheManualIs) {
+  ProgramResult result = RunProgram(fs::temp_directory_path(), {"--help"});
+#if defined(_WIN32)
+  EXPECT_NE(result.out.find("brelvik.html"), std::string::npos) << result.out;
+#else
+  EXPECT_NE(result.out.find("See man brelvik."), std::string::npos) << result.out;
+#endif
+}
+
+TEST(CommandLine, AnythingElseIsTheLogsPath) {
+  TempDir dir;
+  dir.Write("brelvik1.cfg", kSettings);
+  dir.Write("brelvik2.cfg", kDoors);
+  dir.Write("--HELP", kLog);  // a log that happens to be called so
+  ProgramResult result = RunProgram(dir.Path(), {"--HELP"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(dir.Exists("plain.txt"));
+}
+
+// What a sysop gets for the usual mistakes: warnings that change nothing, and failures
+// that say what was looked up and why.
+TEST(Warnings, LikelyMistakes) {
+  struct Row {
+    const char* what;
+    std::string settings;
+    std::string doors;
+    std::vector<std::pair<std::string, std::string>> files;  // more files: name, bytes
+    std::string log_name;
+    int status;
+    std::string err;  // DIR stands for the board's directory
+    std::string title;  // line 2 of the plain bulletin, when it is written
+  } rows[] = {
+      {"door list saved with LF line ends", kSettings, "Trade Wars\nUsurper\n",
+       {{"activity.log", kLog}}, "activity.log", 0,
+       "brelvik: warning: door list \"brelvik2.cfg\" in DIR: line 1 holds a line feed; lines "
+       "must end in CR LF, not LF alone\n",
+       "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
+      {"a settings line that holds a line feed",
+       "Test BBS\nSecond line\r\n\r\nplain.txt\r\nansi.ans\r\n", kDoors,
+       {{"activity.log", kLog}}, "activity.log", 0,
+       "brelvik: warning: site settings file \"brelvik1.cfg\" in DIR: line 1 holds a line feed; "
+       "lines must end in CR LF, not LF alone\n",
+       "  Test BBS\nSecond line - Door Usage 09-28-92 to 09-28-92"},
+      {"settings saved with LF line ends", "Test BBS\n\nplain.txt\nansi.ans\n", kDoors,
+       {{"activity.log", kLog}}, "activity.log", 1,
+       "brelvik: site settings file \"brelvik1.cfg\" in DIR is too short: it needs 4 lines and "
+       "has 1; its lines end in LF alone and must end in CR LF\n",
+       ""},
+      {"the only connection line is line 1", kSettings, kDoors,
+       {{"activity.log", "Connected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\n"}},
+       "activity.log", 0,
+       "brelvik: warning: activity log \"ACTIVITY.LOG\": no connection line was examined, so the "
+       "bulletins show no dates (until the first date is found only lines 2, 4, 6 and so on are "
+       "examined)\n",
+       "  Test BBS - Door Usage  to "},
+      {"a rotated log is read as today's", kSettings, kDoors,
+       {{"logs/activity.log", "x\r\nConnected at 2400 bps on 11-29-03\r\n"},
+        {"logs/activity.log-20031128", kLog}},
+       "logs/activity.log-20031128", 0,
+       "brelvik: warning: activity log name \"LOGS/ACTIVITY.LOG-20031128\" is read as "
+       "\"LOGS/ACTIVITY.LOG\": each level of a name is cut to 8 characters, a dot and 3\n",
+       "  Test BBS - Door Usage 11-29-03 to 11-29-03"},
+      {"the 8.3 form of the log's name is missing", kSettings, kDoors,
+       {{"logs/activity.log-20031128", kLog}}, "logs/activity.log-20031128", 1,
+       "brelvik: warning: activity log name \"LOGS/ACTIVITY.LOG-20031128\" is read as "
+       "\"LOGS/ACTIVITY.LOG\": each level of a name is cut to 8 characters, a dot and 3\n"
+       "brelvik: cannot open activity log \"LOGS/ACTIVITY.LOG\": No such file or directory\n",
+       ""},
+      {"a long directory name", "Test BBS\r\n\r\nbulletins/plain.txt\r\nansi.ans\r\n", kDoors,
+       {{"activity.log", kLog}, {"bulletins/plain.txt", "old plain"}}, "activity.log", 1,
+       "brelvik: cannot create plain bulletin \"bulletin.s/plain.txt\": No such file or "
+       "directory\n",
+       ""},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    dir.Write("brelvik1.cfg", row.settings);
+    dir.Write("brelvik2.cfg", row.doors);
+    for (const auto& [name, bytes] : row.files) {
+      fs::create_directories((dir.Path() / name).parent_path());
+      dir.Write(name, bytes);
+    }
+    ProgramResult result = RunProgram(dir.Path(), {row.log_name});
+    std::string err = row.err;
+    if (std::size_t at = err.find("DIR"); at != std::string::npos) {
+      err.replace(at, 3, fs::canonical(dir.Path()).string());
+    }
+    EXPECT_EQ(result.status, row.status) << row.what;
+#if defined(_WIN32)
+    // Windows words its reasons in its own way.
+    if (row.status == 0) {
+      EXPECT_EQ(result.err, err) << row.what;
+    }
+#else
+    EXPECT_EQ(result.err, err) << row.what;
+#endif
+    if (row.title.empty()) {
+      EXPECT_FALSE(dir.Exists("plain.txt")) << row.what;
+    } else {
+      EXPECT_EQ(LineOf(dir.Read("plain.txt"), 2), row.title) << row.what;
+    }
+  }
+}
+
+#if !defined(_WIN32)
+
+// Under a terminal the options send no escape sequence: no clear, no colour.
+TEST(CommandLine, OptionsLeaveTheTerminalAlone) {
+  for (const char* option : {"--help", "--version"}) {
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::execl(BRELVIK_EXE, BRELVIK_EXE, option, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::string screen;
+    char chunk[512];
+    ssize_t got;
+    while ((got = ::read(master, chunk, sizeof chunk)) > 0) {
+      screen.append(chunk, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
+    EXPECT_NE(screen.find("brelvik"), std::string::npos) << option;
+    EXPECT_EQ(screen.find('\x1b'), std::string::npos) << option << ": " << screen;
+  }
+}
+
+// --- The documents' own examples ---------------------------------------------------
+
+const fs::path kSource = BRELVIK_SOURCE_DIR;
+const fs::path kProgram = BRELVIK_EXE;
+
+std::string WithCrLf(const std::string& lf_text) {
+  std::string out;
+  for (char c : lf_text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// The fenced block of a Markdown text that holds `text`, its lines ending in LF.
+std::string FencedBlock(const std::string& markdown, const std::string& text) {
+  std::size_t at = markdown.find(text);
+  if (at == std::string::npos) return "";
+  std::size_t open = markdown.rfind("```", at);
+  std::size_t start = markdown.find('\n', open) + 1;
+  return markdown.substr(start, markdown.find("```", at) - start);
+}
+
+struct Example {
+  std::string where;
+  std::string command;  // a shell command line, or a whole script
+};
+
+// The commands a reader would paste: the README's indented code lines and its `sh`
+// block, the manual page's EXAMPLES.
+std::vector<Example> DocumentExamples() {
+  std::vector<Example> examples;
+  std::string readme = testing::ReadFile(kSource / "README.md");
+  bool fenced = false;
+  std::string script;
+  std::size_t start = 0;
+  while (start < readme.size()) {
+    std::size_t end = readme.find('\n', start);
+    std::string line = readme.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("```", 0) == 0) {
+      if (fenced && !script.empty()) examples.push_back({"README script", script});
+      fenced = !fenced;
+      script = line == "```sh" ? "\n" : "";
+      continue;
+    }
+    if (fenced && !script.empty()) script += line + "\n";
+    if (!fenced && line.rfind("    ", 0) == 0) examples.push_back({"README", line.substr(4)});
+  }
+  std::string manual = testing::ReadFile(kSource / "docs" / "brelvik.1");
+  std::size_t section = manual.find(".SH EXAMPLES");
+  std::string text = manual.substr(section, manual.find(".SH ", section + 1) - section);
+  for (std::size_t ex = text.find(".EX\n"); ex != std::string::npos;
+       ex = text.find(".EX\n", ex + 1)) {
+    std::string line = text.substr(ex + 4, text.find("\n.EE", ex) - ex - 4);
+    // The roff escapes of a minus and a backslash, as the page shows them.
+    line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+    line = std::regex_replace(line, std::regex(R"(\\e)"), "\\");
+    examples.push_back({"manual", line});
+  }
+  return examples;
+}
+
+// `command` run by sh in `dir` with nothing in its environment but PATH, as cron runs it.
+ProgramResult RunShell(const fs::path& dir, const std::string& command, const std::string& path) {
+  TempDir capture;
+  fs::path out_path = capture.Path() / "out";
+  fs::path err_path = capture.Path() / "err";
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::string path_variable = "PATH=" + path;
+    std::string home = "HOME=" + dir.string();
+    char* env[] = {path_variable.data(), home.data(), nullptr};
+    ::execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), env);
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ProgramResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = testing::ReadFile(out_path);
+  result.err = testing::ReadFile(err_path);
+  return result;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+void CopyExampleBoard(const fs::path& to) {
+  fs::create_directories(to);
+  for (const char* file : {"brelvik1.cfg", "brelvik2.cfg", "activity.log"}) {
+    fs::copy_file(kSource / "examples" / "board" / file, to / file);
+  }
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// Every command of the README and the manual, pasted into a shell in a board of its own.
+// Those that install, need the network or Windows are run by CI or not at all.
+TEST(Documents, EveryExampleCommandWorksAsWritten) {
+  const std::string cron_path = "/usr/bin:/bin";
+  const std::string shell_path = kProgram.parent_path().string() + ":" + cron_path;
+  int checked = 0;
+  for (const Example& example : DocumentExamples()) {
+    const std::string& line = example.command;
+    SCOPED_TRACE(example.where + ": " + line);
+    if (StartsWith(line, "sudo ") || StartsWith(line, "cmake ") || StartsWith(line, "(cd build/") ||
+        StartsWith(line, "cd /d ") || StartsWith(line, "brelvik C:\\") ||
+        StartsWith(line, "if errorlevel") || StartsWith(line, "wine ") ||
+        line == "brelvik ACTIVITY-LOG") {
+      continue;  // installs, builds, or is for Windows
+    }
+    ++checked;
+    TempDir dir;
+    const fs::path board = dir.Path() / "bbs";
+    std::string command = Replace(line, "/usr/local/bin/brelvik", kProgram.string());
+    command = Replace(command, "/usr/bin/brelvik", kProgram.string());
+    command = Replace(command, "/srv/bbs", board.string());
+    std::string path = shell_path;
+    if (std::regex_search(command, std::regex(R"(^\d+ \d+ \* \* \* )"))) {
+      command = std::regex_replace(command, std::regex(R"(^\d+ \d+ \* \* \* )"), "");
+      path = cron_path;  // cron's own
+    }
+    if (StartsWith(line, "sed -i ")) {
+      fs::create_directories(board);
+      testing::WriteFile(board / "brelvik1.cfg", "Test BBS\n\nplain.txt\nansi.ans\n");
+      testing::WriteFile(board / "brelvik2.cfg", "Trade Wars\nUsurper\n");
+      testing::WriteFile(board / "activity.log", kLog);
+      ASSERT_EQ(RunShell(board, command, path).status, 0);
+      ProgramResult run = RunProgram(board, {"activity.log"});
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(testing::ReadFile(board / "brelvik1.cfg"), kSettings);
+    } else if (StartsWith(line, "iconv -f UTF-8 -t CP437 ")) {
+      fs::create_directories(board);
+      testing::WriteFile(board / "brelvik1.cfg", kSettings);
+      testing::WriteFile(board / "doors-utf8.txt", "Caf\xc3\xa9 Wars\nUsurper\n");
+      testing::WriteFile(board / "activity.log", kLog);
+      ASSERT_EQ(RunShell(board, command, path).status, 0);
+      ProgramResult run = RunProgram(board, {"activity.log"});
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(LineOf(testing::ReadFile(board / "plain.txt"), 6).substr(0, 12), "  Caf\x82 Wars ");
+    } else if (StartsWith(line, "iconv -f CP437 -t UTF-8 ")) {
+      CopyExampleBoard(board);
+      ASSERT_EQ(RunProgram(board, {"activity.log"}).status, 0);
+      ProgramResult shown = RunShell(board, command, path);
+      EXPECT_EQ(shown.status, 0) << shown.err;
+      EXPECT_NE(shown.out.find("\x1b["), std::string::npos) << "the colours";
+      EXPECT_NE(shown.out.find("\xe2\x94\x8c"), std::string::npos) << "the frame, U+250C";
+    } else if (StartsWith(line, "cp -r ")) {
+      command = Replace(command, "/usr/share/doc/brelvik/examples/board",
+                        (kSource / "examples" / "board").string());
+      command = Replace(command, "/tmp/board", (dir.Path() / "board").string());
+      ProgramResult run = RunShell(dir.Path(), command, path);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(testing::ReadFile(dir.Path() / "board" / "doors.txt"),
+                testing::ReadFile(kSource / "examples" / "board" / "doors.txt"));
+    } else if (StartsWith(line, "cp logs/activity.log-20031128 ")) {
+      CopyExampleBoard(board);
+      fs::create_directories(board / "logs");
+      testing::WriteFile(board / "logs" / "activity.log-20031128", kLog);
+      ProgramResult run = RunShell(board, command, path);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(LineOf(testing::ReadFile(board / "doors.txt"), 2),
+                "  The Lighthouse BBS - Door Usage 09-28-92 to 09-28-92");
+    } else if (command.find("brelvik") != std::string::npos &&
+               line.find("/srv/bbs") != std::string::npos) {
+      CopyExampleBoard(board);
+      fs::create_directories(board / "logs");
+      fs::rename(board / "activity.log", board / "logs" / "activity.log");
+      ProgramResult run = RunShell(dir.Path(), command, path);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(testing::ReadFile(board / "doors.ans"),
+                testing::ReadFile(kSource / "examples" / "board" / "doors.ans"));
+    } else {
+      ADD_FAILURE() << "a command this test does not know: say how to check it";
+    }
+  }
+  EXPECT_GE(checked, 8) << "the examples were not found";
+}
+
+// The README's settings, door list and log, saved with CR LF line ends, give what the
+// README says they give; without the log's first line they give nothing.
+TEST(Documents, TheReadmesBoardGivesItsTitle) {
+  std::string readme = testing::ReadFile(kSource / "README.md");
+  std::string settings = FencedBlock(readme, "Sysop: Marta Voss");
+  std::string doors = FencedBlock(readme, "Trade Wars 2002\n");
+  std::string log = FencedBlock(readme, "DOOR #: 1 executed");
+  ASSERT_NE(log, "");
+  const std::string title = "The Lighthouse BBS - Door Usage 12-17-98 to 12-17-98";
+  ASSERT_NE(readme.find("`" + title + "`"), std::string::npos) << "the README names the title";
+  for (bool whole : {true, false}) {
+    TempDir dir;
+    dir.Write("brelvik1.cfg", WithCrLf(settings));
+    dir.Write("brelvik2.cfg", WithCrLf(doors));
+    dir.Write("activity.log", WithCrLf(whole ? log : log.substr(log.find('\n') + 1)));
+    ProgramResult result = RunProgram(dir.Path(), {"activity.log"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string plain = dir.Read("doors.txt");
+    if (whole) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(LineOf(plain, 2), "  " + title);
+      EXPECT_EQ(LineOf(plain, 6).substr(0, 34), "  Legend of the Red Dragon     1  ");
+    } else {
+      EXPECT_NE(result.err.find("no connection line was examined"), std::string::npos);
+      EXPECT_EQ(LineOf(plain, 2), "  The Lighthouse BBS - Door Usage  to ");
+      EXPECT_EQ(LineOf(plain, 6).substr(0, 34), "  Legend of the Red Dragon     0  ");
+    }
+  }
+}
+
+// The README explains the example board's title by its log's first call.
+TEST(Documents, TheExampleBoardsFirstCallIsOnLine3) {
+  std::string log = testing::ReadFile(kSource / "examples" / "board" / "activity.log");
+  EXPECT_NE(LineOf(log, 3).find("bps on 11-22-98"), std::string::npos) << LineOf(log, 3);
+  EXPECT_NE(LineOf(log, 12).find("bps on 12-17-98"), std::string::npos);
+  std::string plain = testing::ReadFile(kSource / "examples" / "board" / "doors.txt");
+  EXPECT_EQ(LineOf(plain, 2).substr(0, 45), "  The Lighthouse BBS - Door Usage 12-17-98 to");
+}
+
+#endif  // !_WIN32
+
+}  // namespace
+}  // namespace brelvik

@@ -1,0 +1,472 @@
+// A bulletin is replaced whole or not at all, and never overwrites what the run reads:
+// signals, a file-size limit and overlapping runs against the old bulletin, targets that
+// are links, FIFOs and devices, permissions, and which of several spellings is read.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "run/run_sequence.h"
+#include "support/bulletin_sizes.h"
+#include "support/fake_console.h"
+#include "support/other_user.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+#include "text/interrupt.h"
+
+namespace brelvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Deadline;
+using testing::RunProgram;
+using testing::TempDir;
+
+const std::string kSettings = "Replace BBS\r\n\r\ndoors.txt\r\ndoors.ans\r\n";
+const std::string kDoors = "Trade Wars\r\nL.O.R.D.\r\nBarren Realms\r\n";
+const std::string kLog = "x\r\nConnected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\n";
+const std::string kOtherLog = "x\r\nConnected at 9600 bps on 01-15-93\r\nDOOR #: 3 executed\r\n";
+const std::string kOldPlain = "old plain bulletin\r\n";
+const std::string kOldAnsi = "\x1b[40m old ANSI bulletin\r\n";
+
+void MakeBoard(const TempDir& dir, const std::string& settings = kSettings) {
+  dir.Write("brelvik1.cfg", settings);
+  dir.Write("brelvik2.cfg", kDoors);
+  dir.Write("activity.log", kLog);
+}
+
+struct Bulletins {
+  std::string plain;
+  std::string ansi;
+};
+
+// What a complete run on `log` writes, made in a board of its own.
+Bulletins Expected(const std::string& log) {
+  TempDir dir;
+  MakeBoard(dir);
+  dir.Write("activity.log", log);
+  auto result = RunProgram(dir.Path(), {"activity.log"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  return {dir.Read("doors.txt"), dir.Read("doors.ans")};
+}
+
+std::set<std::string> Entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+const std::set<std::string> kBoardFiles = {"activity.log", "brelvik1.cfg", "brelvik2.cfg",
+                                           "doors.ans", "doors.txt"};
+
+// The program with standard output a pipe of a single page, which holds one progress
+// line until the test reads it: the program waits for room before each of the next.
+struct PipedChild {
+  pid_t pid = -1;
+  int out = -1;
+
+  void Start(const fs::path& dir) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 4096);
+    pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(fds[1], 1);
+      ::dup2(null, 2);
+      ::execl(BRELVIK_EXE, BRELVIK_EXE, "activity.log", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    out = fds[0];
+  }
+  std::string ReadLine() {
+    std::string line;
+    char c;
+    while (::read(out, &c, 1) == 1) {
+      line += c;
+      if (c == '\n') break;
+    }
+    return line;
+  }
+  std::string ReadToEnd() {
+    std::string text;
+    EXPECT_TRUE(testing::ReadUntilClosed(out, text, Deadline())) << "still writing: " << text;
+    ::close(out);
+    return text;
+  }
+  int Wait() {
+    int status = testing::WaitForExit(pid, Deadline());
+    if (status < 0) testing::KillAndReap(pid);
+    return status;
+  }
+};
+
+TEST(Replace, ASignalWhileABulletinIsOpenLeavesTheOldOne) {
+  const Bulletins fresh = Expected(kLog);
+  struct Row {
+    int signal;
+    bool in_ansi;  // else in the plain bulletin
+    int status;
+  } rows[] = {
+      {SIGKILL, false, 128 + SIGKILL}, {SIGTERM, false, 143}, {SIGHUP, false, 129},
+      {SIGINT, false, 130},            {SIGTERM, true, 143},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(strsignal(row.signal)) + (row.in_ansi ? " in the ANSI bulletin" : ""));
+    TempDir dir;
+    MakeBoard(dir);
+    dir.Write("doors.txt", kOldPlain);
+    dir.Write("doors.ans", kOldAnsi);
+    PipedChild child;
+    child.Start(dir.Path());
+    EXPECT_EQ(child.ReadLine(), std::string(kBanner) + "\n");
+    if (row.in_ansi) {
+      EXPECT_EQ(child.ReadLine(), std::string(kAnalyzing) + "\n");
+    }
+    // Its new bulletin exists beside the old one (the plain one already in place when the
+    // ANSI one is meant), and it waits to show its progress line.
+    bool waiting = testing::WaitUntil(
+        [&] {
+          return (!row.in_ansi || dir.Read("doors.txt") == fresh.plain) &&
+                 Entries(dir.Path()).size() > kBoardFiles.size() && testing::IsAsleep(child.pid);
+        },
+        Deadline());
+    if (!waiting) testing::KillAndReap(child.pid);
+    ASSERT_TRUE(waiting) << "the program did not wait beside a new bulletin";
+    ::kill(child.pid, row.signal);
+    if (row.signal != SIGKILL) {
+      // Given up while standard output still has no room for the progress line.
+      EXPECT_TRUE(
+          testing::WaitUntil([&] { return Entries(dir.Path()) == kBoardFiles; }, Deadline()));
+    }
+    std::string out = child.ReadToEnd();
+    EXPECT_EQ(child.Wait(), row.status);
+    EXPECT_EQ(dir.Read("doors.txt"), row.in_ansi ? fresh.plain : kOldPlain);
+    EXPECT_EQ(dir.Read("doors.ans"), kOldAnsi);
+    if (row.signal != SIGKILL) {
+      EXPECT_EQ(out.find(row.in_ansi ? kAnsiProgress : kPlainProgress), std::string::npos) << out;
+      EXPECT_NE(out.find("*Break*"), std::string::npos) << out;
+    }
+  }
+}
+
+TEST(Replace, AFileSizeLimitInTheMiddleLeavesTheOldBulletin) {
+  // A system name of 3,000 bytes: a plain bulletin of 3,509 bytes, an ANSI one of 3,693.
+  const std::string settings = std::string(3000, 'N') + "\r\n\r\ndoors.txt\r\ndoors.ans\r\n";
+  struct Row {
+    long long limit;
+    bool plain_new;
+  } rows[] = {{2000, false}, {3600, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.limit);
+    TempDir dir;
+    MakeBoard(dir, settings);
+    dir.Write("doors.txt", kOldPlain);
+    dir.Write("doors.ans", kOldAnsi);
+    testing::ChildLimits limits;
+    limits.file_size_limit = row.limit;
+    auto result = RunProgram(dir.Path(), {"activity.log"}, limits);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+    if (row.plain_new) {
+      EXPECT_EQ(dir.Read("doors.txt").size(), testing::PlainBulletinSize(3000, 2));
+    } else {
+      EXPECT_EQ(dir.Read("doors.txt"), kOldPlain);
+    }
+    EXPECT_EQ(dir.Read("doors.ans"), kOldAnsi);
+    EXPECT_EQ(Entries(dir.Path()), kBoardFiles);
+  }
+}
+
+TEST(Replace, OverlappingRunsNeverShowAShortOrMixedBulletin) {
+  const Bulletins one = Expected(kLog);
+  const Bulletins other = Expected(kOtherLog);
+  ASSERT_NE(one.ansi, other.ansi);
+  TempDir dir;
+  MakeBoard(dir);
+  dir.Write("other.log", kOtherLog);
+  dir.Write("doors.txt", one.plain);
+  dir.Write("doors.ans", one.ansi);
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::string bad;
+  std::thread reader([&] {
+    while (!done) {
+      for (const char* name : {"doors.txt", "doors.ans"}) {
+        std::string seen = dir.Read(name);
+        bool plain = name[6] == 't';
+        bool whole = plain ? seen == one.plain || seen == other.plain
+                           : seen == one.ansi || seen == other.ansi;
+        if (!whole && bad.empty()) {
+          bad = std::string(name) + " held " + std::to_string(seen.size()) + " bytes";
+        }
+        ++reads;
+      }
+    }
+  });
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::thread> runs;
+    std::atomic<int> failed{0};
+    for (const char* log : {"activity.log", "other.log", "activity.log", "other.log"}) {
+      runs.emplace_back([&, log] {
+        if (RunProgram(dir.Path(), {log}).status != 0) ++failed;
+      });
+    }
+    for (std::thread& run : runs) run.join();
+    EXPECT_EQ(failed, 0) << "round " << round;
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(bad, "") << "after " << reads << " reads";
+  EXPECT_GT(reads, 0);
+  std::set<std::string> files = kBoardFiles;
+  files.insert("other.log");
+  EXPECT_EQ(Entries(dir.Path()), files);
+}
+
+TEST(Replace, LinksFifosAndDevicesAsTargets) {
+  const Bulletins fresh = Expected(kLog);
+  {
+    SCOPED_TRACE("a symbolic link to an existing bulletin, and one to a missing one");
+    TempDir dir;
+    MakeBoard(dir);
+    fs::create_directory(dir.Path() / "real");
+    dir.Write("real/doors.txt", kOldPlain);
+    fs::create_symlink("real/doors.txt", dir.Path() / "doors.txt");
+    fs::create_symlink(dir.Path() / "real" / "new.ans", dir.Path() / "doors.ans");
+    auto result = RunProgram(dir.Path(), {"activity.log"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "doors.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "doors.ans"));
+    EXPECT_EQ(dir.Read("real/doors.txt"), fresh.plain);
+    EXPECT_EQ(dir.Read("real/new.ans"), fresh.ansi);
+    std::set<std::string> files = kBoardFiles;
+    files.insert("real");
+    EXPECT_EQ(Entries(dir.Path()), files);
+    EXPECT_EQ(Entries(dir.Path() / "real"), (std::set<std::string>{"doors.txt", "new.ans"}));
+  }
+  {
+    SCOPED_TRACE("a FIFO, written in place");
+    TempDir dir;
+    MakeBoard(dir);
+    ASSERT_EQ(::mkfifo((dir.Path() / "doors.txt").c_str(), 0600), 0);
+    int fifo = ::open((dir.Path() / "doors.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+    auto result = RunProgram(dir.Path(), {"activity.log"});  // the bulletin fits the pipe
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string got;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(fifo, chunk, sizeof chunk)) > 0) {
+      got.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fifo);
+    EXPECT_EQ(got, fresh.plain);
+    EXPECT_TRUE(fs::is_fifo(dir.Path() / "doors.txt"));
+    EXPECT_EQ(Entries(dir.Path()), kBoardFiles);
+  }
+  {
+    SCOPED_TRACE("/dev/null");
+    TempDir dir;
+    MakeBoard(dir, "Replace BBS\r\n\r\n/dev/null\r\ndoors.ans\r\n");
+    auto result = RunProgram(dir.Path(), {"activity.log"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(dir.Read("doors.ans"), fresh.ansi);
+  }
+}
+
+TEST(Replace, TheOldBulletinsPermissionsAndOwnerCarryOver) {
+  const Bulletins fresh = Expected(kLog);
+  for (fs::perms mode : {fs::perms(0640), fs::perms(0666), fs::perms(0604)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    TempDir dir;
+    MakeBoard(dir);
+    dir.Write("doors.txt", kOldPlain);
+    fs::permissions(dir.Path() / "doors.txt", mode);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(::chown((dir.Path() / "doors.txt").c_str(), 65534, 65534), 0);
+    }
+    mode_t saved = ::umask(0022);  // the child's: a 0666 bulletin must stay 0666 all the same
+    auto result = RunProgram(dir.Path(), {"activity.log"});
+    ::umask(saved);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(dir.Read("doors.txt"), fresh.plain);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir.Path() / "doors.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(mode));
+    if (root) {
+      EXPECT_EQ(info.st_uid, 65534u);
+      EXPECT_EQ(info.st_gid, 65534u);
+    }
+  }
+}
+
+TEST(Replace, WhereTheOldBulletinCannotBeReplaced) {
+  // As nobody: a read-only bulletin fails as it always did; a writable one in a directory
+  // nobody may change, or another user's in a sticky directory, is written in place.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files nobody may not replace";
+  testing::PlaceForNobody nobody;
+  if (!nobody.Ready()) GTEST_SKIP() << nobody.WhyNot();
+  const Bulletins fresh = Expected(kLog);
+  struct Row {
+    const char* what;
+    fs::perms file_mode;
+    fs::perms dir_mode;
+    bool file_nobodys;
+    int status;
+  } rows[] = {
+      {"read-only bulletin", fs::perms(0444), fs::perms(0777), true, 1},
+      {"directory nobody may change", fs::perms(0666), fs::perms(0555), false, 0},
+      {"root's bulletin in a sticky directory", fs::perms(0666), fs::perms(01777), false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir(nobody.Path());
+    fs::permissions(dir.Path(), fs::perms::all);
+    MakeBoard(dir, "Replace BBS\r\n\r\npub/doors.txt\r\ndoors.ans\r\n");
+    fs::create_directory(dir.Path() / "pub");
+    dir.Write("pub/doors.txt", kOldPlain);
+    fs::permissions(dir.Path() / "pub/doors.txt", row.file_mode);
+    if (row.file_nobodys) {
+      ASSERT_EQ(::chown((dir.Path() / "pub/doors.txt").c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(dir.Path() / "pub", row.dir_mode);
+    struct stat before {};
+    ::stat((dir.Path() / "pub/doors.txt").c_str(), &before);
+    auto result = RunProgram(dir.Path(), {"activity.log"}, nobody.Limits());
+    EXPECT_EQ(result.status, row.status) << result.err;
+    if (row.status == 0) {
+      EXPECT_EQ(dir.Read("pub/doors.txt"), fresh.plain);
+      struct stat after {};
+      ::stat((dir.Path() / "pub/doors.txt").c_str(), &after);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+    } else {
+      EXPECT_EQ(result.err,
+                "brelvik: cannot create plain bulletin \"pub/doors.txt\": Permission denied\n");
+      EXPECT_EQ(dir.Read("pub/doors.txt"), kOldPlain);
+      EXPECT_FALSE(dir.Exists("doors.ans"));
+    }
+    EXPECT_EQ(Entries(dir.Path() / "pub"), std::set<std::string>{"doors.txt"});
+  }
+}
+
+TEST(Replace, ABulletinThatIsAnInputFailsBeforeAnythingIsWritten) {
+  struct Row {
+    const char* plain;
+    const char* ansi;
+    const char* message;
+  } rows[] = {
+      {"ACTIVITY.LOG", "doors.ans",
+       "plain bulletin \"ACTIVITY.LOG\" is the activity log \"ACTIVITY.LOG\": not written"},
+      {"brelvik1.cfg", "doors.ans",
+       "plain bulletin \"brelvik1.cfg\" is the site settings file \"brelvik1.cfg\" in DIR: not "
+       "written"},
+      {"BRELVIK2.CFG", "doors.ans",
+       "plain bulletin \"BRELVIK2.CFG\" is the door list \"brelvik2.cfg\" in DIR: not written"},
+      {"link.log", "doors.ans",
+       "plain bulletin \"link.log\" is the activity log \"ACTIVITY.LOG\": not written"},
+      {"hard.log", "doors.ans",
+       "plain bulletin \"hard.log\" is the activity log \"ACTIVITY.LOG\": not written"},
+      {"doors.txt", "activity.log",
+       "ANSI bulletin \"activity.log\" is the activity log \"ACTIVITY.LOG\": not written"},
+  };
+  const Bulletins fresh = Expected(kLog);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    TempDir dir;
+    std::string settings =
+        "Replace BBS\r\n\r\n" + std::string(row.plain) + "\r\n" + row.ansi + "\r\n";
+    MakeBoard(dir, settings);
+    fs::create_symlink("activity.log", dir.Path() / "link.log");
+    fs::create_hard_link(dir.Path() / "activity.log", dir.Path() / "hard.log");
+    auto result = RunProgram(dir.Path(), {"activity.log"});
+    EXPECT_EQ(result.status, 1);
+    std::string message = row.message;
+    if (std::size_t at = message.find("DIR"); at != std::string::npos) {
+      message.replace(at, 3, fs::canonical(dir.Path()).string());
+    }
+    EXPECT_EQ(result.err, "brelvik: " + message + "\n");
+    EXPECT_EQ(dir.Read("activity.log"), kLog);
+    EXPECT_EQ(dir.Read("brelvik1.cfg"), settings);
+    EXPECT_EQ(dir.Read("brelvik2.cfg"), kDoors);
+    if (std::string(row.ansi) == "activity.log") {
+      EXPECT_EQ(dir.Read("doors.txt"), fresh.plain);  // complete before the ANSI one is opened
+    } else {
+      EXPECT_FALSE(dir.Exists("doors.txt"));
+      EXPECT_FALSE(dir.Exists("doors.ans"));
+    }
+  }
+}
+
+TEST(Replace, TheLogIsLookedUpAsTypedThenAsTheRulesSpellItThenIgnoringCase) {
+  // Each spelling holds a log of its own date; the title says which one was read.
+  struct Row {
+    std::vector<const char*> present;
+    const char* typed;
+    const char* read;
+  } rows[] = {
+      {{"activity.log", "ACTIVITY.LOG"}, "activity.log", "activity.log"},
+      {{"activity.log", "ACTIVITY.LOG"}, "Activity.Log", "ACTIVITY.LOG"},
+      {{"activity.LOG", "Activity.log"}, "ACTIVITY.log", "Activity.log"},  // first in byte order
+      {{"logs/act.log", "LOGS/act.log"}, "logs/act.log", "logs/act.log"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    TempDir dir;
+    MakeBoard(dir);
+    fs::remove(dir.Path() / "activity.log");
+    int day = 10;
+    std::string wanted;
+    for (const char* name : row.present) {
+      fs::create_directories((dir.Path() / name).parent_path());
+      std::string date = "01-" + std::to_string(day++) + "-93";
+      dir.Write(name, "x\r\nConnected at 2400 bps on " + date + "\r\n");
+      if (std::string(name) == row.read) wanted = date;
+    }
+    auto result = RunProgram(dir.Path(), {row.typed});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(dir.Read("doors.txt").find("Door Usage " + wanted), std::string::npos)
+        << dir.Read("doors.txt");
+  }
+}
+
+TEST(Replace, OnlyCtrlCWaitsForAKey) {
+  struct Row {
+    int signal;
+    int status;
+    int keys;
+  } rows[] = {{SIGINT, 130, 1}, {SIGTERM, 143, 0}, {SIGHUP, 129, 0}};
+  for (const Row& row : rows) {
+    TempDir dir;
+    MakeBoard(dir);
+    testing::InDirectory here(dir.Path());
+    testing::FakeConsole host(true, true);
+    NoteInterrupt(row.signal);
+    int status = RunSequence("activity.log", host);
+    ForgetInterrupt();
+    EXPECT_EQ(status, row.status) << row.signal;
+    EXPECT_EQ(host.keys_waited, row.keys) << row.signal;
+    EXPECT_NE(host.out.find("*Break*"), std::string::npos) << row.signal;
+  }
+}
+
+}  // namespace
+}  // namespace brelvik

@@ -1,0 +1,50 @@
+#include "support/terminal.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace brelvik::testing {
+
+ProgramOnTerminal::ProgramOnTerminal(const std::filesystem::path& dir,
+                                     const std::vector<std::string>& args, bool input_terminal) {
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv;
+  std::string exe = BRELVIK_EXE;
+  argv.push_back(exe.data());
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    if (!input_terminal) {
+      int null = ::open("/dev/null", O_RDONLY);
+      ::dup2(null, 0);
+    }
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+}
+
+ProgramOnTerminal::~ProgramOnTerminal() {
+  if (pid_ > 0) KillAndReap(pid_);
+  if (master_ >= 0) ::close(master_);
+}
+
+bool ProgramOnTerminal::WaitFor(std::string_view text, const Deadline& deadline) {
+  return ReadUntil(master_, shown_, text, deadline);
+}
+
+int ProgramOnTerminal::Wait(const Deadline& deadline) {
+  // The terminal closes when the program ends; what it sent before stays readable.
+  ReadUntilClosed(master_, shown_, deadline);
+  int status = WaitForExit(pid_, deadline);
+  if (status < 0) KillAndReap(pid_);
+  pid_ = -1;
+  return status;
+}
+
+}  // namespace brelvik::testing
