@@ -68,8 +68,8 @@ struct ByteKernels {
   // one at a time: one that holds a Ctrl-Z, or NULs with ordinary bytes on both sides
   // (a search of the raw bytes would not see what the line holds), or that may be
   // longer than `line_limit` bytes. A CR on the last byte is left for more data.
-  // Reads the byte before p (which ended the line before, or is a NUL before the buffer)
-  // and up to 72 bytes past p + size.
+  // Reads the two bytes before p, which must be how the line before ended (a CR, or a
+  // CR and its LF) or NULs, and up to 72 bytes past p + size.
   void (*map_lines)(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
                     LineMap& map);
 };

@@ -174,6 +174,8 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   BlockState state;
   map.size = 0;
   map.lines = 0;
+  map.mark_words = 0;
+  map.pair_words = 0;
   map.stopped = false;
   // Blocks in a row without a line end. A line that ends within this many more than
   // its start block has at most 64 * (gap + 1) + 62 bytes, NULs and all.
@@ -247,8 +249,6 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     ++w;
   }
   map.stopped = stop;
-  map.mark_words = mark_words;
-  map.pair_words = pair_words;
   if (last_word == SIZE_MAX) return;
   std::size_t last_end = 64 * last_word + 63 - static_cast<std::size_t>(std::countl_zero(map.ends[last_word]));
   if (last_end + 1 == size) {
@@ -264,6 +264,8 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     }
     if (last_end == SIZE_MAX) return;
   }
+  map.mark_words = mark_words;
+  map.pair_words = pair_words;
   const std::size_t run = last_end + 1 + (p[last_end + 1] == '\n' ? 1 : 0);
   const std::size_t last = (run - 1) / 64;
   const std::uint64_t kept = run % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (run % 64)) - 1;

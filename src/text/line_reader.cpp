@@ -101,6 +101,10 @@ LineRun LineReader::ReadLines() {
   if (InterruptRequested() || ended_) return {};
   if (pending_cr_ && AtEnd()) return {};  // settles the LF that may follow a line's CR
   for (int attempt = 0; attempt < 2; ++attempt) {
+    // The kernels take the two bytes before the data for how the line before ended; a
+    // refill can leave just its LF there, or nothing. NULs say only that a line begins,
+    // and those bytes have been read.
+    pos_[-1] = pos_[-2] = '\0';
     LineMap map{ends_.get(), marks_.get(), pairs_.get()};
     kernels_->map_lines(pos_, static_cast<std::size_t>(end_ - pos_), probes_, kLineLimit, map);
     if (map.lines > 0) {

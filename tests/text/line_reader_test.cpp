@@ -139,6 +139,27 @@ TEST(LineReader, RunsReadLikeSingleLines) {
   }
 }
 
+TEST(LineReader, ALineEndSplitByARefillLeavesTheNextLineStartAsIs) {
+  // A line read one at a time (its NUL inside the text keeps it from a run) ends in a CR
+  // on the buffer's last byte; its LF comes with the next read, at the buffer's start.
+  // The next line is empty: its CR must end it, whatever stands before.
+  constexpr std::size_t kBuffer = 64 * 1024 + kLineLimit + 1;  // the reader's buffer
+  const std::string trouble = std::string("x\0y", 3) + "\r";
+  std::string bytes;
+  while (bytes.size() + 40 < kBuffer - trouble.size()) bytes += "a line of text\r\n";
+  bytes += std::string(kBuffer - trouble.size() - bytes.size() - 2, 'z') + "\r\n" + trouble + "\n";
+  bytes += "\r";
+  for (int i = 0; i < 20; ++i) bytes += std::string("text\0\r", 6);
+  const std::vector<std::string> all = ReadAll(bytes);
+  const Lines expected(all.end() - 22, all.end());
+  ASSERT_EQ(expected.front(), std::string("xy", 2));
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    const std::vector<std::string> lines = ReadMixed(bytes, SIZE_MAX, *kernels).lines;
+    ASSERT_EQ(lines.size(), all.size()) << kernels->name;
+    EXPECT_EQ(Lines(lines.end() - 22, lines.end()), expected) << kernels->name;
+  }
+}
+
 TEST(LineReader, AtEndLooksAheadWithoutConsuming) {
   LineReader reader(MemorySource(std::string("\0", 1)), "test file");
   EXPECT_FALSE(reader.AtEnd());  // a NUL is a byte to read
