@@ -57,7 +57,7 @@ LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string descripti
       description_(std::move(description)),
       kernels_(&kernels),
       storage_(new char[kFront + kBufferSize + kSlack]()),
-      ends_(new std::uint64_t[kMapWords]),
+      ends_(new std::uint64_t[kMapWords + 1]()),  // a word to spare: the scan looks one ahead
       marks_(new MapWord[kMapWords + 1]),
       pairs_(new MapWord[kMapWords + 1]) {
   pos_ = end_ = buffer_ = storage_.get() + kFront;

@@ -36,7 +36,7 @@ std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes);
 // run and the 64 after it may be read too (a search need not stop at the run's edge).
 struct LineRun {
   std::string_view bytes;
-  const std::uint64_t* ends = nullptr;  // a word per 64 bytes
+  const std::uint64_t* ends = nullptr;  // a word per 64 bytes, and one more that may be read
   const MapWord* marks = nullptr;       // the words that hold a mark
   std::size_t mark_words = 0;
   const MapWord* pairs = nullptr;       // the words that hold a pair
