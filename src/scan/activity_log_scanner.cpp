@@ -129,6 +129,37 @@ void FindLastDate(const LineRun& run, std::size_t from, std::string& date) {
   }
 }
 
+// The last connection line of a run in which every line is examined, looking back from
+// its end a line at a time: only a line that ends in two digits is searched for "bps on"
+// (most logs have one every few lines). Its date into `date`.
+void FindLastDateByLines(const LineRun& run, std::string& date) {
+  const char* bytes = run.bytes.data();
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t word = (run.bytes.size() + 63) / 64;
+  std::uint64_t ends = 0;
+  std::size_t end = SIZE_MAX;  // of the line being looked at
+  while (true) {
+    // The end of the line before: the next end bit down.
+    while (ends == 0 && word > 0) ends = run.ends[--word];
+    const std::size_t before = ends == 0 ? SIZE_MAX : 64 * word + 63 - static_cast<std::size_t>(std::countl_zero(ends));
+    ends &= ~(std::uint64_t{1} << (before % 64));
+    if (end != SIZE_MAX) {
+      const std::size_t start = before == SIZE_MAX ? 0 : before + 1 + (bytes[before + 1] == '\n' ? 1 : 0);
+      char last[2];
+      int n = 0;
+      for (std::size_t i = end; i > start && n < 2;) {
+        if (bytes[--i] != '\0') last[n++] = bytes[i];
+      }
+      if (n == 2 && digit(last[0]) && digit(last[1])) {
+        const std::size_t at = run.bytes.substr(start, end - start).find(kBpsOn);
+        if (at != std::string_view::npos && ConnectionDate(run, start + at, date)) return;
+      }
+    }
+    if (before == SIZE_MAX) return;
+    end = before;
+  }
+}
+
 // Door texts found in a run, door by door.
 using Hits = std::array<std::uint32_t, kDoorCount + 1>;
 
@@ -206,27 +237,36 @@ void ExamineRun(const LineRun& run, const Countable& countable, DoorTable& doors
     if (n != 0 && countable(k)) Add(doors.Door(k), n);
   }
   // Only the last connection line can set the last date: look from the end.
-  if (every_from != SIZE_MAX) FindLastDate(run, every_from, dates.last);
+  if (every_from == 0) {
+    FindLastDateByLines(run, dates.last);
+  } else if (every_from != SIZE_MAX) {
+    FindLastDate(run, every_from, dates.last);
+  }
 }
 
 }  // namespace
 
 void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates) {
   const Countable countable(doors);
-  log.Watch(Probes{'#', 'b', 'n', 5});  // a door text's '#'; the 'b' and 'n' of "bps on"
+  // A door text's '#', and while lines are read in pairs the 'b' and 'n' of "bps on".
+  log.Watch(dates.first_date_found ? Probes{'#'} : Probes{'#', 'b', 'n', 5});
   while (true) {
     const LineRun run = log.ReadLines();
     if (run.lines > 0) {
+      const bool found = dates.first_date_found;
       ExamineRun(run, countable, doors, dates);
+      if (dates.first_date_found != found) log.Watch(Probes{'#'});
       continue;
     }
     if (log.AtEnd()) break;
     // Until a first date is known the log is read in pairs of lines and only the second
     // of each pair is examined: lines 2, 4, 6 and so on. A log that ends on the first
     // line of a pair simply ends: that line is dropped like every other first line.
-    const bool examined = dates.first_date_found || (log.LineNumber() + 1) % 2 == 0;
+    const bool found = dates.first_date_found;
+    const bool examined = found || (log.LineNumber() + 1) % 2 == 0;
     const std::string_view line = log.ReadLine();
     if (examined) ExamineLine(line, countable, doors, dates);
+    if (dates.first_date_found != found) log.Watch(Probes{'#'});
   }
 }
 

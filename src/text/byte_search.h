@@ -27,9 +27,10 @@ inline constexpr char kCtrlZ = 0x1A;
 inline bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
 
 // What the bulk reading looks for besides the line ends: a byte (the scan's '#'), and a
-// pair of bytes a few apart (the 'b' and 'n' of "bps on").
+// pair of bytes a few apart (the 'b' and 'n' of "bps on"). A NUL asks for none: NUL
+// never stays in a line.
 struct Probes {
-  char mark = '\0';  // NUL never stays in a line, so by default nothing is watched
+  char mark = '\0';
   char pair_first = '\0';
   char pair_second = '\0';
   unsigned pair_distance = 1;  // 1 to 8

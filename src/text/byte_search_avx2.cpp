@@ -50,12 +50,14 @@ struct Avx2 {
       : mark(_mm256_set1_epi8(probes.mark)),
         first(_mm256_set1_epi8(probes.pair_first)),
         second(_mm256_set1_epi8(probes.pair_second)),
-        distance(probes.pair_distance) {}
+        distance(probes.pair_distance),
+        pairs(probes.pair_first != '\0') {}
 
   static std::uint64_t Both(__m256i low, __m256i high) { return Bits(low) | (Bits(high) << 32); }
   static __m256i Equal(__m256i block, char c) { return _mm256_cmpeq_epi8(block, _mm256_set1_epi8(c)); }
 
   std::uint64_t Pairs(const char* p, __m256i a, __m256i b) const {
+    if (!pairs) return 0;
     return Both(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(Load(p + distance), second)),
                 _mm256_and_si256(_mm256_cmpeq_epi8(b, first),
                                  _mm256_cmpeq_epi8(Load(p + 32 + distance), second)));
@@ -125,6 +127,7 @@ struct Avx2 {
   __m256i first;
   __m256i second;
   unsigned distance;
+  bool pairs;  // asked for
 };
 
 void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,

@@ -46,7 +46,8 @@ struct Neon {
       : mark(vdupq_n_u8(static_cast<std::uint8_t>(probes.mark))),
         first(vdupq_n_u8(static_cast<std::uint8_t>(probes.pair_first))),
         second(vdupq_n_u8(static_cast<std::uint8_t>(probes.pair_second))),
-        distance(probes.pair_distance) {}
+        distance(probes.pair_distance),
+        pairs(probes.pair_first != '\0') {}
 
   BlockBits Full(const char* p) const {
     const uint8x16_t v[4] = {Load(p), Load(p + 16), Load(p + 32), Load(p + 48)};
@@ -54,13 +55,16 @@ struct Neon {
       return Bits(vceqq_u8(v[0], wanted), vceqq_u8(v[1], wanted), vceqq_u8(v[2], wanted),
                   vceqq_u8(v[3], wanted));
     };
-    uint8x16_t pairs[4];
-    for (int i = 0; i < 4; ++i) {
-      pairs[i] = vandq_u8(vceqq_u8(v[i], first), vceqq_u8(Load(p + 16 * i + distance), second));
+    std::uint64_t pair_bits = 0;
+    if (pairs) {
+      uint8x16_t found[4];
+      for (int i = 0; i < 4; ++i) {
+        found[i] = vandq_u8(vceqq_u8(v[i], first), vceqq_u8(Load(p + 16 * i + distance), second));
+      }
+      pair_bits = Bits(found[0], found[1], found[2], found[3]);
     }
-    return BlockBits{equal(vdupq_n_u8('\r')),   equal(vdupq_n_u8('\n')),
-                     equal(vdupq_n_u8(0)),      equal(vdupq_n_u8(kCtrlZ)),
-                     equal(mark),               Bits(pairs[0], pairs[1], pairs[2], pairs[3])};
+    return BlockBits{equal(vdupq_n_u8('\r')), equal(vdupq_n_u8('\n')), equal(vdupq_n_u8(0)),
+                     equal(vdupq_n_u8(kCtrlZ)), equal(mark),            pair_bits};
   }
 
   bool Simple(const char* p, BlockBits& bits) const {
@@ -77,6 +81,7 @@ struct Neon {
   uint8x16_t first;
   uint8x16_t second;
   unsigned distance;
+  bool pairs;  // asked for
 };
 
 void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,

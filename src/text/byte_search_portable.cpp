@@ -56,7 +56,8 @@ struct Words {
         mark(probes.mark),
         first(probes.pair_first),
         second(probes.pair_second),
-        distance(probes.pair_distance) {}
+        distance(probes.pair_distance),
+        pairs(probes.pair_first != '\0') {}
 
   // Most words hold no byte of interest; the others are taken a marked byte at a time.
   BlockBits Full(const char* p) const {
@@ -73,7 +74,7 @@ struct Words {
         nul |= c == '\0' ? bit : 0;
         ctrl_z |= c == kCtrlZ ? bit : 0;
         mark_bits |= c == mark ? bit : 0;
-        pair |= c == first && p[at + distance] == second ? bit : 0;
+        pair |= pairs && c == first && p[at + distance] == second ? bit : 0;
       }
     }
     return BlockBits{cr, lf, nul, ctrl_z, mark_bits, pair};
@@ -95,6 +96,7 @@ struct Words {
   char first;
   char second;
   unsigned distance;
+  bool pairs;  // asked for
 };
 
 void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,

@@ -41,7 +41,8 @@ struct Sse2 {
       : mark(_mm_set1_epi8(probes.mark)),
         first(_mm_set1_epi8(probes.pair_first)),
         second(_mm_set1_epi8(probes.pair_second)),
-        distance(probes.pair_distance) {}
+        distance(probes.pair_distance),
+        pairs(probes.pair_first != '\0') {}
 
   BlockBits Full(const char* p) const {
     BlockBits bits{0, 0, 0, 0, 0, 0};
@@ -81,6 +82,7 @@ struct Sse2 {
   }
 
   std::uint64_t Pairs(__m128i block, const char* p) const {
+    if (!pairs) return 0;
     return Bits(_mm_and_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(Load(p + distance), second)));
   }
 
@@ -88,6 +90,7 @@ struct Sse2 {
   __m128i first;
   __m128i second;
   unsigned distance;
+  bool pairs;  // asked for
 };
 
 void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
