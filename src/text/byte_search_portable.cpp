@@ -48,6 +48,8 @@ const char* FindLineByte(const char* p, const char* end) {
   return end;
 }
 
+// kPairs: whether pairs are asked for; without, a word's test is one shorter.
+template <bool kPairs>
 struct Words {
   static constexpr bool kPopcount = false;
   explicit Words(const Probes& probes)
@@ -56,16 +58,16 @@ struct Words {
         mark(probes.mark),
         first(probes.pair_first),
         second(probes.pair_second),
-        distance(probes.pair_distance),
-        pairs(probes.pair_first != '\0') {}
+        distance(probes.pair_distance) {}
 
   // Most words hold no byte of interest; the others are taken a marked byte at a time.
   BlockBits Full(const char* p) const {
     std::uint64_t cr = 0, lf = 0, nul = 0, ctrl_z = 0, mark_bits = 0, pair = 0;
     for (int i = 0; i < 64; i += 8) {
       const std::uint64_t word = LoadWord(p + i);
-      for (std::uint64_t marked = LowBytes(word) | Equal(word, marks) | Equal(word, firsts); marked != 0;
-           marked &= marked - 1) {
+      std::uint64_t marked = LowBytes(word) | Equal(word, marks);
+      if constexpr (kPairs) marked |= Equal(word, firsts);
+      for (; marked != 0; marked &= marked - 1) {
         const int at = i + std::countr_zero(marked) / 8;
         const char c = p[at];
         const std::uint64_t bit = std::uint64_t{1} << at;
@@ -74,7 +76,7 @@ struct Words {
         nul |= c == '\0' ? bit : 0;
         ctrl_z |= c == kCtrlZ ? bit : 0;
         mark_bits |= c == mark ? bit : 0;
-        pair |= pairs && c == first && p[at + distance] == second ? bit : 0;
+        if constexpr (kPairs) pair |= c == first && p[at + distance] == second ? bit : 0;
       }
     }
     return BlockBits{cr, lf, nul, ctrl_z, mark_bits, pair};
@@ -96,12 +98,15 @@ struct Words {
   char first;
   char second;
   unsigned distance;
-  bool pairs;  // asked for
 };
 
 void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
               LineMap& map) {
-  MapLinesWith<Words>(p, size, probes, line_limit, map);
+  if (probes.pair_first != '\0') {
+    MapLinesWith<Words<true>>(p, size, probes, line_limit, map);
+  } else {
+    MapLinesWith<Words<false>>(p, size, probes, line_limit, map);
+  }
 }
 
 }  // namespace
