@@ -75,10 +75,14 @@ std::size_t NearLineEnd(const LineRun& run, std::size_t at) {
   return here != 0 ? in_this : in_next;
 }
 
-// The number in the file of the line that holds bit `bit` of a map word.
-std::size_t LineOf(const LineRun& run, const MapWord& word, int bit) {
-  const std::uint64_t before = run.ends[word.word] & ((std::uint64_t{1} << bit) - 1);
-  return run.first_line + word.lines_before + static_cast<std::size_t>(CountBits(before));
+// The bits of a map word that stand on even-numbered lines: the lines examined while no
+// first date is known. Bit i of the prefix parity tells whether an odd number of lines
+// end at or before byte i; no line ends on a byte the scan looks at.
+std::uint64_t OnEvenLines(const LineRun& run, const MapWord& word) {
+  std::uint64_t odd = run.ends[word.word];
+  for (int shift = 1; shift < 64; shift *= 2) odd ^= odd << shift;
+  if ((run.first_line + word.lines_before) % 2 != 0) odd = ~odd;
+  return ~odd;
 }
 
 bool BpsOnAt(const LineRun& run, std::size_t at) {
@@ -90,12 +94,17 @@ bool BpsOnAt(const LineRun& run, std::size_t at) {
 // if it is, its date (the last 8 bytes it kept) into `date`.
 bool ConnectionDate(const LineRun& run, std::size_t at, std::string& date) {
   const char* bytes = run.bytes.data();
+  const std::size_t end = NearLineEnd(run, at);
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  // Most lines end without a NUL: their last two bytes say at once. ("bps on" has six.)
+  const char last = bytes[end - 1];
+  const char before = bytes[end - 2];
+  if (last != '\0' && before != '\0' && !(digit(last) && digit(before))) return false;
   char kept[8];
   int n = 0;
-  for (std::size_t i = LineEnd(run, at); i > at && n < 8;) {
+  for (std::size_t i = end; i > at && n < 8;) {
     if (bytes[--i] != '\0') kept[n++] = bytes[i];
   }
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
   if (n < 2 || !digit(kept[0]) || !digit(kept[1])) return false;
   assert(n == 8);  // "bps on" comes before the digits
   date.assign({kept[7], kept[6], kept[5], kept[4], kept[3], kept[2], kept[1], kept[0]});
@@ -106,10 +115,9 @@ bool ConnectionDate(const LineRun& run, std::size_t at, std::string& date) {
 // even-numbered ones: where its "bps on" stands, its date into `date`; or SIZE_MAX.
 std::size_t FindFirstConnection(const LineRun& run, std::string& date) {
   for (const MapWord& word : std::span(run.pairs, run.pair_words)) {
-    for (std::uint64_t pairs = word.bits; pairs != 0; pairs &= pairs - 1) {
-      const int bit = std::countr_zero(pairs);
-      const std::size_t at = 64 * std::size_t{word.word} + static_cast<std::size_t>(bit);
-      if (LineOf(run, word, bit) % 2 == 0 && BpsOnAt(run, at) && ConnectionDate(run, at, date)) return at;
+    for (std::uint64_t pairs = word.bits & OnEvenLines(run, word); pairs != 0; pairs &= pairs - 1) {
+      const std::size_t at = 64 * std::size_t{word.word} + static_cast<std::size_t>(std::countr_zero(pairs));
+      if (BpsOnAt(run, at) && ConnectionDate(run, at, date)) return at;
     }
   }
   return SIZE_MAX;
@@ -205,10 +213,16 @@ void FindDoors(const LineRun& run, std::size_t every_from, Hits& hits) {
   std::size_t counted_line[kDoorCount + 1] = {};
   const char* bytes = run.bytes.data();
   for (const MapWord& word : std::span(run.marks, run.mark_words)) {
-    for (std::uint64_t marks = word.bits; marks != 0; marks &= marks - 1) {
-      const int bit = std::countr_zero(marks);
-      const std::size_t at = 64 * std::size_t{word.word} + static_cast<std::size_t>(bit);
-      if (at < every_from && LineOf(run, word, bit) % 2 != 0) continue;
+    std::uint64_t marks = word.bits;
+    const std::size_t start = 64 * std::size_t{word.word};
+    if (start < every_from) {
+      // Before it, only the even-numbered lines are examined.
+      std::uint64_t examined = OnEvenLines(run, word);
+      if (every_from - start < 64) examined |= ~std::uint64_t{0} << (every_from - start);
+      marks &= examined;
+    }
+    for (; marks != 0; marks &= marks - 1) {
+      const std::size_t at = start + static_cast<std::size_t>(std::countr_zero(marks));
       const int k = DoorTextNear(bytes + at);
       if (k == 0) continue;
       const std::size_t end = NearLineEnd(run, at) + 1;
