@@ -44,20 +44,21 @@ const char* FindLineByte(const char* p, const char* end) {
   return end;
 }
 
+template <bool WithPairs>
 struct Avx2 {
+  static constexpr bool kPairs = WithPairs;
   static constexpr bool kPopcount = true;
   explicit Avx2(const Probes& probes)
       : mark(_mm256_set1_epi8(probes.mark)),
         first(_mm256_set1_epi8(probes.pair_first)),
         second(_mm256_set1_epi8(probes.pair_second)),
-        distance(probes.pair_distance),
-        pairs(probes.pair_first != '\0') {}
+        distance(probes.pair_distance) {}
 
   static std::uint64_t Both(__m256i low, __m256i high) { return Bits(low) | (Bits(high) << 32); }
   static __m256i Equal(__m256i block, char c) { return _mm256_cmpeq_epi8(block, _mm256_set1_epi8(c)); }
 
   std::uint64_t Pairs(const char* p, __m256i a, __m256i b) const {
-    if (!pairs) return 0;
+    if constexpr (!kPairs) return 0;
     return Both(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(Load(p + distance), second)),
                 _mm256_and_si256(_mm256_cmpeq_epi8(b, first),
                                  _mm256_cmpeq_epi8(Load(p + 32 + distance), second)));
@@ -127,12 +128,15 @@ struct Avx2 {
   __m256i first;
   __m256i second;
   unsigned distance;
-  bool pairs;  // asked for
 };
 
 void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
               LineMap& map) {
-  MapLinesWith<Avx2>(p, size, probes, line_limit, map);
+  if (probes.pair_first != '\0') {
+    MapLinesWith<Avx2<true>>(p, size, probes, line_limit, map);
+  } else {
+    MapLinesWith<Avx2<false>>(p, size, probes, line_limit, map);
+  }
 }
 
 }  // namespace

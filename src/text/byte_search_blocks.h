@@ -162,7 +162,8 @@ inline bool SimpleBlock(const char* p, BlockBits& bits) {
   return true;
 }
 
-// Classifier::Plain fills cr, mark and pair and says yes when every LF of the 64 bytes
+// Classifier::kPairs says whether pairs are looked for at all. Classifier::Plain fills
+// cr, mark and pair and says yes when every LF of the 64 bytes
 // comes right after a CR (the byte before them counts) and none is a NUL or a Ctrl-Z.
 // Classifier::Simple fills cr with the CRs that end lines, mark and pair, and says yes
 // for a block BlockState::Simple takes, reading the two bytes before it and the one
@@ -196,8 +197,10 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     const auto lines_before = static_cast<std::uint32_t>(lines);
     marks[mark_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.mark};
     mark_words += bits.mark != 0 ? 1 : 0;
-    pairs[pair_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.pair};
-    pair_words += bits.pair != 0 ? 1 : 0;
+    if constexpr (Classifier::kPairs) {
+      pairs[pair_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.pair};
+      pair_words += bits.pair != 0 ? 1 : 0;
+    }
     lines += static_cast<std::size_t>(Count<Classifier>(ends));
     last_word = ends != 0 ? w : last_word;
     gap = ends != 0 ? 0 : gap + 1;

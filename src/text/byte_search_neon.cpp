@@ -40,14 +40,15 @@ const char* FindLineByte(const char* p, const char* end) {
   return end;
 }
 
+template <bool WithPairs>
 struct Neon {
+  static constexpr bool kPairs = WithPairs;
   static constexpr bool kPopcount = true;
   explicit Neon(const Probes& probes)
       : mark(vdupq_n_u8(static_cast<std::uint8_t>(probes.mark))),
         first(vdupq_n_u8(static_cast<std::uint8_t>(probes.pair_first))),
         second(vdupq_n_u8(static_cast<std::uint8_t>(probes.pair_second))),
-        distance(probes.pair_distance),
-        pairs(probes.pair_first != '\0') {}
+        distance(probes.pair_distance) {}
 
   BlockBits Full(const char* p) const {
     const uint8x16_t v[4] = {Load(p), Load(p + 16), Load(p + 32), Load(p + 48)};
@@ -56,7 +57,7 @@ struct Neon {
                   vceqq_u8(v[3], wanted));
     };
     std::uint64_t pair_bits = 0;
-    if (pairs) {
+    if constexpr (kPairs) {
       uint8x16_t found[4];
       for (int i = 0; i < 4; ++i) {
         found[i] = vandq_u8(vceqq_u8(v[i], first), vceqq_u8(Load(p + 16 * i + distance), second));
@@ -81,12 +82,15 @@ struct Neon {
   uint8x16_t first;
   uint8x16_t second;
   unsigned distance;
-  bool pairs;  // asked for
 };
 
 void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
               LineMap& map) {
-  MapLinesWith<Neon>(p, size, probes, line_limit, map);
+  if (probes.pair_first != '\0') {
+    MapLinesWith<Neon<true>>(p, size, probes, line_limit, map);
+  } else {
+    MapLinesWith<Neon<false>>(p, size, probes, line_limit, map);
+  }
 }
 
 }  // namespace

@@ -49,9 +49,10 @@ const char* FindLineByte(const char* p, const char* end) {
 }
 
 // kPairs: whether pairs are asked for; without, a word's test is one shorter.
-template <bool kPairs>
+template <bool WithPairs>
 struct Words {
   static constexpr bool kPopcount = false;
+  static constexpr bool kPairs = WithPairs;
   explicit Words(const Probes& probes)
       : marks(kOnes * static_cast<unsigned char>(probes.mark)),
         firsts(kOnes * static_cast<unsigned char>(probes.pair_first)),

@@ -35,14 +35,15 @@ const char* FindLineByte(const char* p, const char* end) {
   return end;
 }
 
+template <bool WithPairs>
 struct Sse2 {
+  static constexpr bool kPairs = WithPairs;
   static constexpr bool kPopcount = false;  // not every x86-64 processor has POPCNT
   explicit Sse2(const Probes& probes)
       : mark(_mm_set1_epi8(probes.mark)),
         first(_mm_set1_epi8(probes.pair_first)),
         second(_mm_set1_epi8(probes.pair_second)),
-        distance(probes.pair_distance),
-        pairs(probes.pair_first != '\0') {}
+        distance(probes.pair_distance) {}
 
   BlockBits Full(const char* p) const {
     BlockBits bits{0, 0, 0, 0, 0, 0};
@@ -82,7 +83,7 @@ struct Sse2 {
   }
 
   std::uint64_t Pairs(__m128i block, const char* p) const {
-    if (!pairs) return 0;
+    if constexpr (!kPairs) return 0;
     return Bits(_mm_and_si128(_mm_cmpeq_epi8(block, first), _mm_cmpeq_epi8(Load(p + distance), second)));
   }
 
@@ -90,12 +91,15 @@ struct Sse2 {
   __m128i first;
   __m128i second;
   unsigned distance;
-  bool pairs;  // asked for
 };
 
 void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
               LineMap& map) {
-  MapLinesWith<Sse2>(p, size, probes, line_limit, map);
+  if (probes.pair_first != '\0') {
+    MapLinesWith<Sse2<true>>(p, size, probes, line_limit, map);
+  } else {
+    MapLinesWith<Sse2<false>>(p, size, probes, line_limit, map);
+  }
 }
 
 }  // namespace
