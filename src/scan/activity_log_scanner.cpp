@@ -75,14 +75,10 @@ std::size_t NearLineEnd(const LineRun& run, std::size_t at) {
   return here != 0 ? in_this : in_next;
 }
 
-// The bits of a map word that stand on even-numbered lines: the lines examined while no
-// first date is known. Bit i of the prefix parity tells whether an odd number of lines
-// end at or before byte i; no line ends on a byte the scan looks at.
+// The bits of a map word that stand on even-numbered lines of the file: the lines
+// examined while no first date is known. (No line ends on a byte the scan looks at.)
 std::uint64_t OnEvenLines(const LineRun& run, const MapWord& word) {
-  std::uint64_t odd = run.ends[word.word];
-  for (int shift = 1; shift < 64; shift *= 2) odd ^= odd << shift;
-  if ((run.first_line + word.lines_before) % 2 != 0) odd = ~odd;
-  return ~odd;
+  return run.first_line % 2 != 0 ? word.odd_lines : ~word.odd_lines;
 }
 
 bool BpsOnAt(const LineRun& run, std::size_t at) {

@@ -20,15 +20,15 @@ extern const ByteKernels kNeon;
 namespace {
 
 #if defined(BRELVIK_KERNELS_X86_64)
-// AVX2 with the bit instructions that come with it (BMI1, BMI2, POPCNT), and an
-// operating system that saves the wide registers.
+// AVX2 with the bit instructions that come with it (BMI1, BMI2, POPCNT, PCLMULQDQ), and
+// an operating system that saves the wide registers.
 bool HasAvx2() {
 #if defined(_MSC_VER) && !defined(__clang__)
   int info[4];
   __cpuid(info, 0);
   if (info[0] < 7) return false;
   __cpuid(info, 1);
-  const bool popcnt = (info[2] & (1 << 23)) != 0;
+  const bool popcnt = (info[2] & (1 << 23)) != 0 && (info[2] & (1 << 1)) != 0;  // and PCLMULQDQ
   const bool os_saves_ymm = (info[2] & (1 << 27)) != 0 && (_xgetbv(0) & 6) == 6;
   __cpuidex(info, 7, 0);
   const bool avx2 = (info[1] & (1 << 5)) != 0;
@@ -37,7 +37,8 @@ bool HasAvx2() {
 #else
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
+         __builtin_cpu_supports("pclmul");
 #endif
 }
 #endif

@@ -1,5 +1,5 @@
-// The kernels thirty-two bytes at a time with AVX2, for the processors that have it
-// (BestKernels asks). Only the functions of this file are built for those
+// The kernels thirty-two bytes at a time with AVX2, for the processors that have it and
+// the bit instructions that come with it (BestKernels asks). Only the functions of this file are built for those
 // instructions, through a target attribute: every header is read before it is set, so
 // that no inline function that other files share is built for them as well.
 #include "text/byte_search.h"
@@ -12,10 +12,10 @@
 #include <cstdint>
 
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt,pclmul"))), apply_to = function)
 #elif defined(__GNUC__)
 #pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2,popcnt")
+#pragma GCC target("avx2,bmi,bmi2,popcnt,pclmul")
 #endif
 
 #include "text/byte_search_blocks.h"
@@ -47,6 +47,11 @@ const char* FindLineByte(const char* p, const char* end) {
 template <bool WithPairs>
 struct Avx2 {
   static constexpr bool kPairs = WithPairs;
+  // A carry-less product with all ones is the prefix parity, in one instruction.
+  static std::uint64_t PrefixParity(std::uint64_t x) {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+        _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(x)), _mm_set1_epi8(-1), 0)));
+  }
   static constexpr bool kPopcount = true;
   explicit Avx2(const Probes& probes)
       : mark(_mm256_set1_epi8(probes.mark)),

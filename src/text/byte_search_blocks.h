@@ -23,6 +23,12 @@ struct BlockBits {
   std::uint64_t pair;
 };
 
+// Bit i set when an odd number of bits stand at or below i.
+inline std::uint64_t PrefixParity(std::uint64_t x) {
+  for (int shift = 1; shift < 64; shift *= 2) x ^= x << shift;
+  return x;
+}
+
 template <class Classifier>
 int Count(std::uint64_t x) {
   if constexpr (Classifier::kPopcount) {
@@ -195,10 +201,14 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     all_ends[w] = ends;
     // Written whatever the bits, kept when there are some: no branch on them.
     const auto lines_before = static_cast<std::uint32_t>(lines);
-    marks[mark_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.mark};
+    std::uint64_t odd_lines = 0;
+    if constexpr (Classifier::kPairs) {
+      odd_lines = Classifier::PrefixParity(ends) ^ (0 - std::uint64_t{lines_before & 1});
+    }
+    marks[mark_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.mark, odd_lines};
     mark_words += bits.mark != 0 ? 1 : 0;
     if constexpr (Classifier::kPairs) {
-      pairs[pair_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.pair};
+      pairs[pair_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.pair, odd_lines};
       pair_words += bits.pair != 0 ? 1 : 0;
     }
     lines += static_cast<std::size_t>(Count<Classifier>(ends));

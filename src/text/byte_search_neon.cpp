@@ -43,6 +43,7 @@ const char* FindLineByte(const char* p, const char* end) {
 template <bool WithPairs>
 struct Neon {
   static constexpr bool kPairs = WithPairs;
+  static std::uint64_t PrefixParity(std::uint64_t x) { return kernels::PrefixParity(x); }
   static constexpr bool kPopcount = true;
   explicit Neon(const Probes& probes)
       : mark(vdupq_n_u8(static_cast<std::uint8_t>(probes.mark))),

@@ -53,6 +53,7 @@ template <bool WithPairs>
 struct Words {
   static constexpr bool kPopcount = false;
   static constexpr bool kPairs = WithPairs;
+  static std::uint64_t PrefixParity(std::uint64_t x) { return kernels::PrefixParity(x); }
   explicit Words(const Probes& probes)
       : marks(kOnes * static_cast<unsigned char>(probes.mark)),
         firsts(kOnes * static_cast<unsigned char>(probes.pair_first)),

@@ -38,6 +38,7 @@ const char* FindLineByte(const char* p, const char* end) {
 template <bool WithPairs>
 struct Sse2 {
   static constexpr bool kPairs = WithPairs;
+  static std::uint64_t PrefixParity(std::uint64_t x) { return kernels::PrefixParity(x); }
   static constexpr bool kPopcount = false;  // not every x86-64 processor has POPCNT
   explicit Sse2(const Probes& probes)
       : mark(_mm_set1_epi8(probes.mark)),

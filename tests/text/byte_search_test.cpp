@@ -128,6 +128,15 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
           std::size_t before = 0;
           while (before < found.size() && found[before] < 64 * w) ++before;
           EXPECT_EQ(words[at].lines_before, before) << where << ", " << what;
+          // Pairs are asked for: which bytes stand after an odd number of line ends.
+          std::uint64_t odd = 0;
+          for (std::size_t i = 64 * w, ended = before; i < 64 * w + 64; ++i) {
+            while (ended < found.size() && found[ended] <= i) ++ended;
+            if (ended % 2 != 0) odd |= std::uint64_t{1} << (i % 64);
+          }
+          const std::uint64_t in_run = map.size - 64 * w >= 64 ? ~std::uint64_t{0}
+                                                               : (std::uint64_t{1} << (map.size - 64 * w)) - 1;
+          EXPECT_EQ(words[at].odd_lines & in_run, odd & in_run) << where << ", " << what << " word " << w;
           ++at;
         }
         EXPECT_EQ(at, count) << where << ", " << what;
