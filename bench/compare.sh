@@ -1,53 +1,86 @@
 #!/usr/bin/env bash
-# Times the whole program against wc -l and grep -c 'DOOR #: ' on one generated log.
-#   bench/compare.sh SIZE_MIB [RUNS]
-# Runs are interleaved (program, wc, grep, program, ...) on a page-cached log; prints the
-# median wall time of each, the program's ratios to the other two and its peak resident
-# memory. Needs GNU time (/usr/bin/time, Debian package time).
+# Times the whole program on a generated log of each shape, beside the floor of reading
+# the file at all (read(2) and nothing else) and wc -l on the same file.
+#   bench/compare.sh SIZE_MIB [RUNS [SHAPES]]     SHAPES default: "plain cr nul lfcr noconnect"
+# The program is timed twice: built with the processor's best kernels (the bench preset)
+# and with the portable ones alone (the portable preset). Runs are interleaved on a
+# page-cached log and medians printed, with the ratios the targets name and the peak
+# resident memory; then the scan alone in memory with every kernel (scan_bench), as a
+# chart of throughput per shape and kernel. Needs GNU time (/usr/bin/time).
 set -euo pipefail
-size=${1:?usage: bench/compare.sh SIZE_MIB [RUNS]}
+size=${1:?usage: bench/compare.sh SIZE_MIB [RUNS [SHAPES]]}
 runs=${2:-5}
+shapes=${3:-plain cr nul lfcr noconnect}
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=$here/build/bench
-[[ -f $build/CMakeCache.txt ]] || cmake --preset bench >/dev/null
-cmake --build --preset bench --target brelvik make_log >/dev/null
+for preset in bench portable; do
+  [[ -f $here/build/$preset/CMakeCache.txt ]] || cmake --preset "$preset" -S "$here" >/dev/null
+done
+(cd "$here" && cmake --build --preset bench --target brelvik make_log read_floor scan_bench >/dev/null &&
+  cmake --build --preset portable --target brelvik >/dev/null)
+best=$here/build/bench/brelvik
+portable=$here/build/portable/brelvik
+tools=$here/build/bench/bench
 # A build for another machine runs under its emulator (empty for this machine's own).
-mapfile -t emulator <"$build/emulator.txt"
+mapfile -t emulator <"$here/build/bench/emulator.txt"
+mapfile -t portable_emulator <"$here/build/portable/emulator.txt"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-log=$work/activity.log
-"${emulator[@]}" "$build/bench/make_log" "$size" 1 >"$log"
 printf 'Bench BBS\r\n\r\ndoors.txt\r\ndoors.ans\r\n' >"$work/brelvik1.cfg"
 for k in $(seq 1 80); do printf 'Door %d\r\n' "$k"; done >"$work/brelvik2.cfg"
-cat "$log" >/dev/null  # into the page cache
 
 # One timed run: prints "seconds peak_kib". Every command goes through GNU time, so all
-# three carry the same small overhead.
+# carry the same small overhead.
 timed() {
   local start=$EPOCHREALTIME
-  # (not /dev/null: GNU grep stops at the first match when it sees its output goes there)
-  /usr/bin/time -f '%M' -o "$work/time" "$@" >"$work/out" 2>&1 || true
+  (cd "$work" && /usr/bin/time -f '%M' -o "$work/time" "$@" >"$work/out" 2>&1) || true
   local end=$EPOCHREALTIME
   echo "$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", b - a}') $(tail -n 1 "$work/time")"
 }
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (b > 0) ? "%.2f" : "n/a", (b > 0) ? a / b : 0}'; }
 
-declare -a program wc grep_ memory
-for ((i = 0; i < runs; i++)); do
-  read -r t m < <(cd "$work" && timed "${emulator[@]}" "$build/brelvik" activity.log)
-  program+=("$t"); memory+=("$m")
-  # A program that did not run (a foreign binary, a failure) is not timed as a fast one.
-  [[ -s $work/doors.txt ]] || { echo "brelvik wrote no bulletin: $(cat "$work/out")" >&2; exit 1; }
-  read -r t _ < <(timed wc -l "$log"); wc+=("$t")
-  read -r t _ < <(timed grep -c 'DOOR #: ' "$log"); grep_+=("$t")
+echo "log: $size MiB of each shape (make_log SIZE 1 SHAPE), $runs runs each, medians in seconds"
+printf '%-10s %8s %9s %8s %8s %10s %12s %12s %8s\n' shape brelvik portable 'read()' 'wc -l' \
+  'brelvik/wc' 'portable/wc' 'shape/plain' 'peak KiB'
+declare -A seconds
+plain_time=
+for shape in $shapes; do
+  "${emulator[@]}" "$tools/make_log" "$size" 1 "$shape" >"$work/activity.log"
+  cat "$work/activity.log" >/dev/null  # into the page cache
+  b=() p=() r=() w=() m=()
+  for ((i = 0; i < runs; i++)); do
+    rm -f "$work/doors.txt"
+    read -r t k < <(timed "${emulator[@]}" "$best" activity.log); b+=("$t"); m+=("$k")
+    # A program that did not run (a foreign binary, a failure) is not timed as a fast one.
+    [[ -s $work/doors.txt ]] || { echo "brelvik wrote no bulletin: $(cat "$work/out")" >&2; exit 1; }
+    read -r t k < <(timed "${portable_emulator[@]}" "$portable" activity.log); p+=("$t"); m+=("$k")
+    read -r t _ < <(timed "${emulator[@]}" "$tools/read_floor" activity.log); r+=("$t")
+    read -r t _ < <(timed wc -l activity.log); w+=("$t")
+  done
+  tb=$(median "${b[@]}") tp=$(median "${p[@]}") tr=$(median "${r[@]}") tw=$(median "${w[@]}")
+  peak=$(printf '%s\n' "${m[@]}" | sort -n | tail -n 1)
+  [[ $shape == plain ]] && plain_time=$tb
+  seconds[$shape]=$tb
+  printf '%-10s %8.3f %9.3f %8.3f %8.3f %10s %12s %12s %8s\n' "$shape" "$tb" "$tp" "$tr" "$tw" \
+    "$(ratio "$tb" "$tw")" "$(ratio "$tp" "$tw")" "$(ratio "$tb" "${plain_time:-0}")" "$peak"
+  rm -f "$work/activity.log"
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
-p=$(median "${program[@]}"); w=$(median "${wc[@]}"); g=$(median "${grep_[@]}")
-peak=$(printf '%s\n' "${memory[@]}" | sort -n | tail -n 1)
-lines=$(wc -l <"$log")
-echo "log: $size MiB, $lines lines, $runs runs each, medians"
-printf 'brelvik        %7.4f s\n' "$p"
-printf 'wc -l          %7.4f s   brelvik / wc   = %s\n' "$w" "$(awk -v a="$p" -v b="$w" 'BEGIN {printf (b > 0) ? "%.2f" : "n/a", (b > 0) ? a / b : 0}')"
-printf "grep -c        %7.4f s   brelvik / grep = %s\n" "$g" "$(awk -v a="$p" -v b="$g" 'BEGIN {printf (b > 0) ? "%.2f" : "n/a", (b > 0) ? a / b : 0}')"
-echo "brelvik peak resident memory: $peak KiB"
+# The scan alone, in memory, with each kernel: GB/s per shape, as bars.
+mib=$((size < 64 ? size : 64))
+BRELVIK_BENCH_MIB=$mib "${emulator[@]}" "$tools/scan_bench" --benchmark_filter='^Scan/' --benchmark_format=csv \
+  --benchmark_min_time=0.1 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
+  awk -F, -v shapes="$shapes" -v mib="$mib" '
+  /_median"/ { gsub(/"|_median/, "", $1); split($1, name, "/"); rate[name[2] "/" name[3]] = $6 / 1e9
+           if (!(name[3] in seen)) { seen[name[3]] = 1; kernels[++nk] = name[3] }
+           if (rate[name[2] "/" name[3]] > top) top = rate[name[2] "/" name[3]] }
+  END {
+    printf "\nthe scan alone, %d MiB in memory, medians in GB/s (each # %.2f GB/s)\n", mib, top / 40
+    n = split(shapes, list, " ")
+    for (s = 1; s <= n; s++) for (k = 1; k <= nk; k++) {
+      key = list[s] "/" kernels[k]; if (!(key in rate)) continue
+      bar = ""; for (i = 0; i < rate[key] / top * 40; i++) bar = bar "#"
+      printf "%-10s %-9s %5.1f %s\n", (k == 1 ? list[s] : ""), kernels[k], rate[key], bar
+    }
+  }'

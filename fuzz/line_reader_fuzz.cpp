@@ -1,6 +1,6 @@
 // The line reader on arbitrary bytes, read in pieces of a size the input picks, by
-// single lines and by runs of plain lines: both ways give the same lines, and every
-// line keeps the line-end rules.
+// single lines and by runs of lines with each kernel the processor runs: every way
+// gives the same lines, and every line keeps the line-end rules.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,22 +17,36 @@ struct Outcome {
   bool failed = false;
 };
 
-Outcome Read(const std::string& bytes, std::size_t chunk, bool runs) {
-  brelvik::LineReader reader(brelvik::MemorySource(bytes, chunk), "fuzz");
+// The lines of a run: from each line's start to the CR that ends it, NULs dropped.
+void SplitRun(const brelvik::LineRun& run, std::vector<std::string>& lines) {
+  const std::string_view bytes = run.bytes;
+  std::size_t start = 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (((run.ends[i / 64] >> (i % 64)) & 1) == 0) continue;
+    if (bytes[i] != '\r') std::abort();
+    std::string line;
+    for (std::size_t j = start; j < i; ++j) {
+      if (bytes[j] != '\0') line += bytes[j];
+    }
+    lines.push_back(line);
+    ++count;
+    start = i + 1 + (i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 1 : 0);
+  }
+  if (start != bytes.size() || count != run.lines) std::abort();
+}
+
+Outcome Read(const std::string& bytes, std::size_t chunk, const brelvik::ByteKernels* runs) {
+  brelvik::LineReader reader(brelvik::MemorySource(bytes, chunk), "fuzz",
+                             runs != nullptr ? *runs : brelvik::BestKernels());
   Outcome out;
   try {
     while (true) {
-      if (runs) {
-        std::string_view run = reader.ReadPlainLines();
-        if (!run.empty()) {
-          if (run.size() < 2 || run.substr(run.size() - 2) != "\r\n") std::abort();
-          std::size_t at = 0;
-          while (at < run.size()) {
-            std::size_t cr = run.find('\r', at);
-            if (cr == std::string_view::npos || run[cr + 1] != '\n') std::abort();
-            out.lines.emplace_back(run.substr(at, cr - at));
-            at = cr + 2;
-          }
+      if (runs != nullptr) {
+        const brelvik::LineRun run = reader.ReadLines();
+        if (run.lines > 0) {
+          if (run.first_line != out.lines.size() + 1) std::abort();
+          SplitRun(run, out.lines);
           continue;
         }
       }
@@ -66,9 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (repeated.size() < brelvik::kLineLimit + 10) repeated += bytes.empty() ? "x" : bytes;
     bytes = repeated;
   }
-  Outcome single = Read(bytes, chunk, false);
-  Outcome mixed = Read(bytes, chunk * 7, true);
-  if (single.failed != mixed.failed || single.lines != mixed.lines) std::abort();
+  Outcome single = Read(bytes, chunk, nullptr);
+  for (const brelvik::ByteKernels* kernels : brelvik::RunnableKernels()) {
+    Outcome mixed = Read(bytes, chunk * 7, kernels);
+    if (single.failed != mixed.failed || single.lines != mixed.lines) std::abort();
+  }
 
   std::string joined;
   for (const std::string& line : single.lines) {

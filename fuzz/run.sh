@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for SECONDS each (default 20), from its seeds, and fails on
-# the first finding. The corpus grows in build/fuzz/corpus, never in the seeds.
-#   fuzz/run.sh [SECONDS]
+# the first finding. The corpus grows in build/PRESET/corpus, never in the seeds.
+#   fuzz/run.sh [SECONDS [PRESET]]     PRESET: fuzz (default) or fuzz-portable
 set -euo pipefail
 seconds=${1:-20}
+preset=${2:-fuzz}
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=$here/build/fuzz
-[[ -f $build/CMakeCache.txt ]] || cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz >/dev/null
-for target in line_reader file_names whole_run; do
+build=$here/build/$preset
+[[ -f $build/CMakeCache.txt ]] || cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" >/dev/null
+for target in line_reader scan file_names whole_run; do
   corpus=$build/corpus/$target
   mkdir -p "$corpus" "$build/findings"
   echo "== $target, $seconds s"

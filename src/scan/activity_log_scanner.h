@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "text/board.h"
-#include "text/byte_search.h"
 #include "text/line_reader.h"
 
 namespace brelvik {
@@ -41,17 +40,6 @@ inline int DoorTextAt(std::string_view line, std::size_t hash) {
   const char* after = digits + 1 + (two ? 1 : 0);
   if (number > kDoorCount || static_cast<std::size_t>(end - after) < kTail.size()) return 0;
   return std::memcmp(after, kTail.data(), kTail.size()) == 0 ? number : 0;
-}
-
-// Calls found(k) for every door text in the line, once per occurrence, looking only at
-// the '#' bytes from `first_hash` on. One pass finds them all: every door text holds
-// one '#', and no door text holds another.
-template <typename Found>
-inline void ForEachDoorText(std::string_view line, std::size_t first_hash, Found&& found) {
-  for (std::size_t hash = first_hash; hash < line.size(); ++hash) {
-    if (line[hash] != '#') continue;
-    if (int number = DoorTextAt(line, hash)) found(number);
-  }
 }
 
 // Reads the log from its first byte to its end: the dates into `dates`, each door's

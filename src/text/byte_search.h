@@ -1,158 +1,96 @@
 #pragma once
-// Byte searches sixteen bytes at a time where the host has SSE2, a byte at a time
-// elsewhere. The log scan spends nearly all of its time here.
-#include <bit>
+// The byte searches that the line reader and the log scan spend nearly all their time
+// in. Every kernel has a portable form (byte_search_portable.cpp, eight bytes at a time
+// in a 64-bit word) and vector forms beside it: SSE2 and AVX2 on x86-64, NEON on
+// aarch64. BestKernels picks once, from what the processor has, so one binary runs on
+// every processor of its architecture.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+// The one test of what the compiler targets, for GCC, Clang and MSVC alike (MSVC never
+// defines __SSE2__ or __aarch64__). BRELVIK_PORTABLE_KERNELS, set by the `portable`
+// preset, builds the portable forms alone, so that they are tested on any machine.
+#if !defined(BRELVIK_PORTABLE_KERNELS)
+#if defined(__x86_64__) || defined(_M_X64)
+#define BRELVIK_KERNELS_X86_64 1
+#elif defined(__aarch64__) || defined(_M_ARM64)
+#define BRELVIK_KERNELS_NEON 1
+#endif
 #endif
 
 namespace brelvik {
 
 inline constexpr char kCtrlZ = 0x1A;
 
+// The bytes the line-end rules treat specially.
 inline bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
 
-// The first CR, LF, NUL or Ctrl-Z in [p, end), or end.
-inline const char* FindLineByte(const char* p, const char* end) {
-#if defined(__SSE2__)
-  // All four are at most 0x1A: one unsigned comparison finds them and the rare tab or
-  // other control byte, which the exact test then passes over.
-  const __m128i highest = _mm_set1_epi8(kCtrlZ);
-  while (end - p >= 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, highest), block)));
-    while (mask != 0) {
-      const char* hit = p + std::countr_zero(mask);
-      if (IsLineByte(*hit)) return hit;
-      mask &= mask - 1;
-    }
-    p += 16;
-  }
-#endif
-  for (; p < end; ++p) {
-    if (IsLineByte(*p)) return p;
-  }
-  return end;
-}
-
-// FindLineByte that also notes the first `mark` byte on the way, in `first_mark`
-// (left as it is when there is none). The scan watches for '#' this way, so that lines
-// without a door text cost no second pass.
-inline const char* FindLineByte(const char* p, const char* end, char mark,
-                                const char*& first_mark) {
-#if defined(__SSE2__)
-  const __m128i highest = _mm_set1_epi8(kCtrlZ);
-  const __m128i marks = _mm_set1_epi8(mark);
-  while (end - p >= 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(block, highest), block),
-                                _mm_cmpeq_epi8(block, marks));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    while (mask != 0) {
-      const char* hit = p + std::countr_zero(mask);
-      if (IsLineByte(*hit)) return hit;
-      if (*hit == mark && first_mark == nullptr) first_mark = hit;
-      mask &= mask - 1;
-    }
-    p += 16;
-  }
-#endif
-  for (; p < end; ++p) {
-    if (IsLineByte(*p)) return p;
-    if (*p == mark && first_mark == nullptr) first_mark = p;
-  }
-  return end;
-}
-
-#if defined(__SSE2__)
-// Line bytes (and tabs and the like, at most 0x1A) and `mark` bytes among the 64 bytes
-// at p, one bit a byte. No loop and no branch: most log lines are shorter than 64 bytes.
-struct Window {
-  std::uint64_t line_bytes;
-  std::uint64_t marks;
+// What the bulk reading looks for besides the line ends: a byte (the scan's '#'), and a
+// pair of bytes a few apart (the 'b' and 'n' of "bps on"). A NUL asks for none: NUL
+// never stays in a line.
+struct Probes {
+  char mark = '\0';
+  char pair_first = '\0';
+  char pair_second = '\0';
+  unsigned pair_distance = 1;  // 1 to 8
 };
 
-inline Window Scan64(const char* p, char mark) {
-  const __m128i highest = _mm_set1_epi8(kCtrlZ);
-  const __m128i marks = _mm_set1_epi8(mark);
-  Window window{0, 0};
-  for (int i = 0; i < 4; ++i) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    auto low = static_cast<std::uint64_t>(static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, highest), block))));
-    auto hash = static_cast<std::uint64_t>(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, marks))));
-    window.line_bytes |= low << (16 * i);
-    window.marks |= hash << (16 * i);
-  }
-  return window;
-}
-#endif
+// A word of a map that has a bit set: which word, how many lines of the run end before
+// it, and its bits. While pairs are asked for, also which of its bytes stand after an
+// odd number of the run's line ends (bit i: those before the word and those at or
+// before byte i), so that the lines read in pairs can be told apart without a count.
+struct MapWord {
+  std::uint32_t word;
+  std::uint32_t lines_before;
+  std::uint64_t bits;
+  std::uint64_t odd_lines;
+};
 
-// Calls found(i) for the index of every `byte` in [data, data + size), in order.
-template <typename Found>
-inline void ForEachByte(const char* data, std::size_t size, char byte, Found&& found) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i wanted = _mm_set1_epi8(byte);
-  for (; i + 16 <= size; i += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-    while (mask != 0) {
-      found(i + static_cast<std::size_t>(std::countr_zero(mask)));
-      mask &= mask - 1;
-    }
-  }
-  if (size >= 16 && i < size) {
-    // The last block ends at the end and overlaps what was searched already.
-    std::size_t last = size - 16;
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + last));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-    mask &= ~0u << (i - last);
-    while (mask != 0) {
-      found(last + static_cast<std::size_t>(std::countr_zero(mask)));
-      mask &= mask - 1;
-    }
-    return;
-  }
-#endif
-  for (; i < size; ++i) {
-    if (data[i] == byte) found(i);
-  }
-}
+// Whole lines mapped in bulk, one bit a byte: bit i of word i / 64 stands for byte i.
+// The line ends come as every word; the probes, which most words lack, as the words
+// that have them, in order.
+struct LineMap {
+  std::uint64_t* ends;    // the CRs that end lines: one word per 64 bytes
+  MapWord* marks;         // the probes' mark: room for a word per 64 bytes, and one more
+  MapWord* pairs;         // pair_first with pair_second pair_distance bytes further on
+  std::size_t mark_words = 0;
+  std::size_t pair_words = 0;
+  std::size_t size = 0;   // bytes of whole lines mapped, from the start
+  std::size_t lines = 0;
+  bool stopped = false;   // ended before the whole lines of the data did (see MapLines)
+};
 
-// Calls found(i) for the i where data[i] is `first` and data[i + distance] is `second`,
-// from the last backwards, until found returns true.
-template <typename Found>
-inline void FindPairBackwards(const char* data, std::size_t size, char first, char second,
-                              std::size_t distance, Found&& found) {
-  if (size <= distance) return;
-  std::size_t stop = size - distance;  // candidates lie in [0, stop)
-#if defined(__SSE2__)
-  const __m128i firsts = _mm_set1_epi8(first);
-  const __m128i seconds = _mm_set1_epi8(second);
-  while (stop >= 16) {
-    const std::size_t i = stop - 16;
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + distance));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, seconds))));
-    while (mask != 0) {
-      const int top = 31 - std::countl_zero(mask);
-      if (found(i + static_cast<std::size_t>(top))) return;
-      mask &= ~(1u << top);
-    }
-    stop = i;
-  }
-#endif
-  while (stop > 0) {
-    --stop;
-    if (data[stop] == first && data[stop + distance] == second && found(stop)) return;
-  }
+struct ByteKernels {
+  const char* name;
+  // The first CR, LF, NUL or Ctrl-Z in [p, end), or end.
+  const char* (*find_line_byte)(const char* p, const char* end);
+  // Maps the whole lines at the start of [p, p + size), which must begin a line, under
+  // the line-end rules: a CR ends a line unless the byte before it (NULs apart) is an LF
+  // of the same line, an LF right after a line's CR belongs to that line's end, NULs
+  // never count. It stops (`stopped`) before the first line that the rules must take
+  // one at a time: one that holds a Ctrl-Z, or NULs with ordinary bytes on both sides
+  // (a search of the raw bytes would not see what the line holds), or that may be
+  // longer than `line_limit` bytes. A CR on the last byte is left for more data.
+  // Reads the two bytes before p, which must be how the line before ended (a CR, or a
+  // CR and its LF) or NULs, and up to 72 bytes past p + size.
+  void (*map_lines)(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
+                    LineMap& map);
+};
+
+// The fastest kernels this processor runs, chosen on first use.
+const ByteKernels& BestKernels();
+// Every form this processor runs, the best first and the portable one last (tests,
+// fuzzers and benchmarks go through each).
+std::span<const ByteKernels* const> RunnableKernels();
+
+// How many bits are set, without the library call that GCC makes for std::popcount
+// when the processor may lack the instruction.
+inline int CountBits(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
 }  // namespace brelvik

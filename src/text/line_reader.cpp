@@ -1,15 +1,10 @@
 #include "text/line_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#include <cerrno>
 #include <cstring>
 
-
+#include "text/byte_search.h"
 #include "text/failure.h"
 #include "text/interrupt.h"
 #include "text/text.h"
@@ -21,6 +16,11 @@ namespace {
 // Room for the longest line plus a large read behind it.
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kBufferSize = kReadSize + kLineLimit + 1;
+// The kernels read a little past the data and the byte before it (byte_search.h), and
+// the scan a little around a run (LineRun): room on both sides, NULs before the buffer.
+constexpr std::size_t kFront = 16;
+constexpr std::size_t kSlack = 128;
+constexpr std::size_t kMapWords = kBufferSize / 64 + 1;
 
 class Memory : public ByteSource {
  public:
@@ -51,9 +51,16 @@ std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes) {
   return std::make_unique<Memory>(bytes);
 }
 
-LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string description)
-    : source_(std::move(source)), description_(std::move(description)), buffer_(new char[kBufferSize]) {
-  pos_ = end_ = buffer_.get();
+LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string description,
+                       const ByteKernels& kernels)
+    : source_(std::move(source)),
+      description_(std::move(description)),
+      kernels_(&kernels),
+      storage_(new char[kFront + kBufferSize + kSlack]()),
+      ends_(new std::uint64_t[kMapWords + 1]()),  // a word to spare: the scan looks one ahead
+      marks_(new MapWord[kMapWords + 1]),
+      pairs_(new MapWord[kMapWords + 1]) {
+  pos_ = end_ = buffer_ = storage_.get() + kFront;
 }
 
 LineReader::~LineReader() = default;
@@ -63,12 +70,12 @@ void LineReader::Close() { source_.reset(); }
 bool LineReader::Refill(char*& line_start, char*& line_end) {
   // Move the line to the front only when little room is left behind it, so a long line
   // that comes in small pieces (a pipe) is not moved again for every piece.
-  char* const buffer_end = buffer_.get() + kBufferSize;
+  char* const buffer_end = buffer_ + kBufferSize;
   if (static_cast<std::size_t>(buffer_end - end_) < kReadSize / 4) {
     std::size_t kept = static_cast<std::size_t>(line_end - line_start);
-    if (line_start != buffer_.get()) std::memmove(buffer_.get(), line_start, kept);
-    line_start = buffer_.get();
-    line_end = pos_ = end_ = buffer_.get() + kept;
+    if (line_start != buffer_) std::memmove(buffer_, line_start, kept);
+    line_start = buffer_;
+    line_end = pos_ = end_ = buffer_ + kept;
   } else {
     pos_ = end_;
   }
@@ -81,8 +88,8 @@ bool LineReader::Refill(char*& line_start, char*& line_end) {
 // Moves what is left to the buffer's start and reads behind it.
 bool LineReader::Compact() {
   std::size_t kept = static_cast<std::size_t>(end_ - pos_);
-  if (pos_ != buffer_.get()) std::memmove(buffer_.get(), pos_, kept);
-  pos_ = buffer_.get();
+  if (pos_ != buffer_) std::memmove(buffer_, pos_, kept);
+  pos_ = buffer_;
   end_ = pos_ + kept;
   if (!source_) return false;
   std::size_t got = source_->Read(end_, kBufferSize - kept);
@@ -90,67 +97,24 @@ bool LineReader::Compact() {
   return got > 0;
 }
 
-std::string_view LineReader::ReadPlainLines() {
-  if (InterruptRequested() || pending_cr_ || ended_) return {};
+LineRun LineReader::ReadLines() {
+  if (InterruptRequested() || ended_) return {};
+  if (pending_cr_ && AtEnd()) return {};  // settles the LF that may follow a line's CR
   for (int attempt = 0; attempt < 2; ++attempt) {
-    char* const start = pos_;
-    char* good = pos_;  // the end of the last plain line found
-    std::size_t lines = 0;
-    bool stopped = false;
-    const char* p = pos_;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: no NUL or Ctrl-Z, every LF straight after a CR and every
-    // CR straight before an LF (that of the block's last byte is checked with the next).
-    // No branch depends on where the lines end.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i nul = _mm_setzero_si128();
-    const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-    // Blocks in a row without a CR; a line that may be too long is left to ReadLine.
-    constexpr unsigned kLongestGap = (kLineLimit - 32) / 16;
-    unsigned gap = 0;
-    unsigned carry = 0;
-    __m128i cr_counts = _mm_setzero_si128();  // CRs per byte lane, up to 255 blocks
-    std::uint64_t crs_seen = 0;
-    unsigned lane_blocks = 0;
-    auto flush = [&] {
-      __m128i sums = _mm_sad_epu8(cr_counts, nul);
-      crs_seen += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
-                  static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-      cr_counts = nul;
-      lane_blocks = 0;
-    };
-    for (; end_ - p >= 16; p += 16) {
-      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      __m128i is_cr = _mm_cmpeq_epi8(block, cr);
-      auto crs = static_cast<unsigned>(_mm_movemask_epi8(is_cr));
-      auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
-      auto bad = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, ctrl_z))));
-      gap = (gap + 1) * static_cast<unsigned>(crs == 0);
-      const unsigned wrong = bad | (lfs ^ (((crs << 1) | carry) & 0xFFFF));
-      if ((wrong | static_cast<unsigned>(gap > kLongestGap)) != 0) {
-        stopped = true;
-        break;
-      }
-      carry = crs >> 15;
-      cr_counts = _mm_sub_epi8(cr_counts, is_cr);
-      if (++lane_blocks == 255) flush();
+    // The kernels take the two bytes before the data for how the line before ended; a
+    // refill can leave just its LF there, or nothing. NULs say only that a line begins,
+    // and those bytes have been read.
+    pos_[-1] = pos_[-2] = '\0';
+    LineMap map{ends_.get(), marks_.get(), pairs_.get()};
+    kernels_->map_lines(pos_, static_cast<std::size_t>(end_ - pos_), probes_, kLineLimit, map);
+    if (map.lines > 0) {
+      LineRun run{{pos_, map.size}, map.ends, map.marks, map.mark_words, map.pairs, map.pair_words,
+                  line_number_ + 1, map.lines};
+      pos_ += map.size;
+      line_number_ += map.lines;
+      return run;
     }
-    flush();
-    // Every LF before p ends a plain line; a CR on the last byte before p is unchecked.
-    char* checked = pos_ + (p - pos_);
-    while (checked > start && checked[-1] != '\n') --checked;
-    if (checked > start) {
-      good = checked;
-      lines = static_cast<std::size_t>(crs_seen) - carry;
-    }
-#endif
-    if (good != start || stopped || end_ - p >= 16) {
-      pos_ = good;
-      line_number_ += lines;
-      return {start, static_cast<std::size_t>(good - start)};
-    }
+    if (map.stopped) return {};
     // Not one whole line left in the buffer: move the rest to its start and read on.
     if (!Compact()) return {};
   }
@@ -192,7 +156,7 @@ std::string_view LineReader::ReadLineSlow() {
   bool after_lf = false;
   for (;;) {
     if (pos_ == end_ && !Refill(start, out)) break;
-    char* hit = pos_ + (FindLineByte(pos_, end_) - pos_);
+    char* hit = pos_ + (kernels_->find_line_byte(pos_, end_) - pos_);
     std::size_t run = static_cast<std::size_t>(hit - pos_);
     if (run > 0) {
       if (out != pos_) std::memmove(out, pos_, run);
@@ -217,14 +181,14 @@ std::string_view LineReader::ReadLineSlow() {
     } else if (c == kCtrlZ) {
       ended_ = true;
       break;
+    } else {
+      // NUL: dropped, and the long runs of them that a crash leaves are passed over fast.
+      while (pos_ < end_ && *pos_ == '\0') ++pos_;
     }
-    // NUL: dropped
     if (static_cast<std::size_t>(out - start) > kLineLimit) FailTooLong();
   }
   ++line_number_;
-  std::string_view line(start, static_cast<std::size_t>(out - start));
-  mark_offset_ = line.find(mark_);
-  return line;
+  return {start, static_cast<std::size_t>(out - start)};
 }
 
 }  // namespace brelvik

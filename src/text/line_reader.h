@@ -1,7 +1,6 @@
 #pragma once
 // Text files read line by line under the board's own line-end rules: a CR (or CR LF)
 // ends a line, a lone LF does not, NUL bytes vanish and Ctrl-Z ends the file.
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,10 +26,31 @@ std::unique_ptr<ByteSource> MemorySource(std::string bytes, std::size_t chunk = 
 // The same over bytes the caller keeps alive (benchmarks: no copy per run).
 std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes);
 
+// Whole lines read in bulk, as they stand in the read buffer: their NUL bytes, the
+// pairs of LF and CR inside them and their line ends included, with a bit for each
+// byte (LineMap in text/byte_search.h) for where each line ends and where the watched
+// bytes stand. A line begins after the CR that ends the line before, and after the LF
+// right behind that CR if there is one. No line of a run holds a Ctrl-Z, or NULs
+// between two of its ordinary bytes: a search of the raw bytes for a text without
+// CR, LF or NUL finds exactly what a search of the lines would. The 16 bytes before a
+// run and the 64 after it may be read too (a search need not stop at the run's edge).
+struct LineRun {
+  std::string_view bytes;
+  const std::uint64_t* ends = nullptr;  // a word per 64 bytes, and one more that may be read
+  const MapWord* marks = nullptr;       // the words that hold a mark
+  std::size_t mark_words = 0;
+  const MapWord* pairs = nullptr;       // the words that hold a pair
+  std::size_t pair_words = 0;
+  std::size_t first_line = 0;  // the number of its first line in the file, from 1
+  std::size_t lines = 0;
+};
+
 class LineReader {
  public:
-  // `description` names the file in messages: its role and its name.
-  LineReader(std::unique_ptr<ByteSource> source, std::string description);
+  // `description` names the file in messages: its role and its name. The kernels are
+  // the processor's best; tests pass each form in turn.
+  LineReader(std::unique_ptr<ByteSource> source, std::string description,
+             const ByteKernels& kernels = BestKernels());
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
   ~LineReader();
@@ -40,54 +60,31 @@ class LineReader {
     return AtEndSlow();
   }
 
-  // The next line; valid until the next call. Throws Failure on a read past the end
-  // or a line longer than the line limit.
+  // The next line; valid until the next read. Throws Failure on a read past the end or
+  // a line longer than the line limit.
   std::string_view ReadLine() {
     // Most lines end in CR LF inside the buffer and hold no other line byte.
-    if (!InterruptRequested() && !pending_cr_ && !ended_) {
-#if defined(__SSE2__)
-      if (end_ - pos_ >= 64) {
-        Window window = Scan64(pos_, mark_);
-        if (window.line_bytes != 0) {
-          int at = std::countr_zero(window.line_bytes);
-          if (pos_[at] == '\r') {
-            std::uint64_t before = window.marks & ((std::uint64_t{1} << at) - 1);
-            mark_offset_ = before ? static_cast<std::size_t>(std::countr_zero(before))
-                                  : std::string_view::npos;
-            return TakeLine(static_cast<std::size_t>(at));
-          }
-        }
-      }
-#endif
-      if (pos_ < end_) {
-        const char* mark = nullptr;
-        const char* hit = FindLineByte(pos_, end_, mark_, mark);
-        if (hit < end_ && *hit == '\r' && static_cast<std::size_t>(hit - pos_) <= kLineLimit) {
-          mark_offset_ = mark ? static_cast<std::size_t>(mark - pos_) : std::string_view::npos;
-          return TakeLine(static_cast<std::size_t>(hit - pos_));
-        }
-      }
+    if (!InterruptRequested() && !pending_cr_ && !ended_ && pos_ < end_) {
+      const char* hit = kernels_->find_line_byte(pos_, end_);
+      const auto length = static_cast<std::size_t>(hit - pos_);
+      if (hit < end_ && *hit == '\r' && length <= kLineLimit) return TakeLine(length);
     }
     return ReadLineSlow();
   }
 
-  // Whole lines at the read position, as many as the buffer holds, that each end in
-  // CR LF and hold no other byte the line-end rules treat specially: each is exactly
-  // the bytes before its CR. Empty when the next line is not such a line (or Ctrl-C
-  // has come): ReadLine then takes it by the full rules.
-  std::string_view ReadPlainLines();
+  // As many whole lines from the read position as the buffer holds and the bulk reading
+  // takes (LineRun); valid until the next read. None when the next line must be read
+  // with ReadLine: it holds what a run may not, it is the last before the end, or
+  // Ctrl-C has come.
+  LineRun ReadLines();
+  // What runs note besides the line ends, from now on.
+  void Watch(const Probes& probes) { probes_ = probes; }
 
   void Close();
 
-  // Notes where `byte` first stands in each line read from now on (MarkOffset), at no
-  // extra pass over the line. A line byte cannot be watched.
-  void WatchFor(char byte) { mark_ = byte; }
-  // Offset of the watched byte in the last line read, or npos.
-  std::size_t MarkOffset() const { return mark_offset_; }
-
   // How messages name the file ("door list \"brelvik2.cfg\" in /srv/bbs").
   const std::string& Description() const { return description_; }
-  // Lines returned so far.
+  // Lines read so far.
   std::size_t LineNumber() const { return line_number_; }
 
  private:
@@ -112,14 +109,18 @@ class LineReader {
 
   std::unique_ptr<ByteSource> source_;
   std::string description_;
-  std::unique_ptr<char[]> buffer_;
+  const ByteKernels* kernels_;
+  std::unique_ptr<char[]> storage_;
+  char* buffer_ = nullptr;
+  std::unique_ptr<std::uint64_t[]> ends_;  // a run's maps
+  std::unique_ptr<MapWord[]> marks_;
+  std::unique_ptr<MapWord[]> pairs_;
   char* pos_ = nullptr;
   char* end_ = nullptr;
   bool ended_ = false;
   bool pending_cr_ = false;  // a line ended in CR; an LF right after it belongs to it
   std::size_t line_number_ = 0;
-  char mark_ = '\0';  // NUL never stays in a line, so nothing is watched
-  std::size_t mark_offset_ = std::string_view::npos;
+  Probes probes_;
 };
 
 }  // namespace brelvik

@@ -1,75 +1,22 @@
-// The scanner against the plainest reading of the rules: bytes taken one at a time,
-// and 80 separate searches for the door texts on every examined line.
+// The scanner, with every kernel this processor runs, against the plainest reading of
+// the rules (scan/reference_scan.h).
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
-#include "text/text.h"
 #include "scan/activity_log_scanner.h"
+#include "scan/reference_scan.h"
+#include "text/text.h"
 
 namespace brelvik {
 namespace {
 
-struct Reference {
-  std::string bytes;
-  std::size_t at = 0;
-  bool ended = false;
+using testing::ReferenceScan;
 
-  bool AtEnd() {
-    if (!ended && (at >= bytes.size() || bytes[at] == '\x1a')) ended = true;
-    return ended;
-  }
-  std::string ReadLine() {
-    std::string line;
-    while (true) {
-      if (at >= bytes.size()) return line;
-      char c = bytes[at++];
-      if (c == '\r') {
-        if (!line.empty() && line.back() == '\n') {
-          line += c;
-          continue;
-        }
-        if (at < bytes.size() && bytes[at] == '\n') ++at;
-        return line;
-      }
-      if (c == '\x1a') {
-        ended = true;
-        return line;
-      }
-      if (c != '\0') line += c;
-    }
-  }
-};
-
-bool ReferenceConnection(const std::string& line) {
-  if (FindText(line, "bps on") == 0) return false;
-  std::string_view year = TakeRight(line, 2);
-  return year.size() == 2 && year[0] >= '0' && year[0] <= '9' && year[1] >= '0' && year[1] <= '9';
-}
-
-void ReferenceScan(const std::string& log, DoorTable& doors, DateRange& dates) {
-  Reference in{log};
-  while (!in.AtEnd()) {
-    std::string line = in.ReadLine();
-    if (!dates.first_date_found) {
-      if (in.AtEnd()) break;
-      line = in.ReadLine();
-      if (ReferenceConnection(line)) {
-        dates.first = TakeRight(line, 8);
-        dates.first_date_found = true;
-      }
-    }
-    if (ReferenceConnection(line)) dates.last = TakeRight(line, 8);
-    for (int k = 1; k <= kDoorCount; ++k) {
-      std::string text = "DOOR #: " + std::to_string(k) + " executed";
-      if (FindText(line, text) != 0 && doors.Door(k).name.size() > 1) doors.Door(k).count += 1.0f;
-    }
-  }
-}
-
-// Logs full of what is hard: door texts near misses, line ends of every kind, NUL
+// Logs full of what is hard: door texts and near misses, line ends of every kind, NUL
 // bytes, connection lines with odd endings, now and then a Ctrl-Z.
-std::string RandomLog(std::mt19937& random, std::size_t pieces) {
+std::string RandomPieces(std::mt19937& random, std::size_t pieces) {
   static const char* const kPieces[] = {
       "DOOR #: ", "DOOR #: ", " executed", " executed", "bps on", " on 03-14-97", "-26",
       "1", "7", "11", "80", "81", "0", "01", "\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r",
@@ -91,28 +38,65 @@ std::string RandomLog(std::mt19937& random, std::size_t pieces) {
   return log;
 }
 
+// Stretches of whole lines of one shape each, as boards write them, long enough that
+// the bulk reading meets whole blocks of each, with the seams between them.
+std::string RandomShapes(std::mt19937& random, std::size_t lines) {
+  static const char* const kTexts[] = {
+      "Connected at 2400 bps on 09-28-92", "Connected at 9600 bps on 10-01-93 (ARQ)",
+      "  DOOR #: 7 executed", "  DOOR #: 12 executed by DOOR #: 12 executed", "  DOOR #: 80 executed",
+      "  DOOR #: 3 executed DOOR #: 5 executed", "  12:30 JOHN SMITH read 12 messages",
+      "  posted to All in conference 108", "", "bps on 00", "DOOR #: 81 executed",
+  };
+  static const std::string kEnds[] = {
+      "\r\n", "\r", std::string("\0\r\n", 3), "\r\n\r\n", std::string("\r\0\n", 3),
+      std::string("\n\0\r\r\n", 5), "\n\r\r\n", "\r\r\n",
+  };
+  std::uniform_int_distribution<std::size_t> text(0, std::size(kTexts) - 1);
+  std::uniform_int_distribution<std::size_t> end(0, std::size(kEnds) - 1);
+  std::uniform_int_distribution<int> roll(0, 99);
+  std::string log;
+  std::size_t shape = end(random);
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (roll(random) < 2) shape = end(random);
+    std::string line = kTexts[text(random)];
+    const int odd = roll(random);
+    if (odd < 3) line.insert(2 % (line.size() + 1), "\n\r");            // an LF CR pair inside
+    else if (odd < 5) line.insert(line.size() / 2, std::string(1, '\0'));  // a NUL inside the text
+    else if (odd < 6) line.insert(0, std::string(200, '\0'));            // a crash's padding
+    else if (odd < 7) line += std::string(70, 'x');                       // longer than a block
+    log += line;
+    log += kEnds[roll(random) < 90 ? shape : end(random)];
+  }
+  if (roll(random) < 10) log += '\x1a';
+  return log;
+}
+
 TEST(ScannerEquivalence, SameResultsAsTheStraightforwardReading) {
-  std::mt19937 random(20261222);
-  std::uniform_int_distribution<std::size_t> chunk(1, 700);
-  for (int round = 0; round < 300; ++round) {
-    std::size_t pieces = round < 290 ? 50 + round * 10 : 60'000;  // the last cross 128 KiB
-    std::string log = RandomLog(random, pieces);
-    DoorTable fast;
-    DoorTable plain;
-    for (int k = 1; k <= kDoorCount; ++k) {
-      std::string name = k % 9 == 0 ? "" : k % 13 == 0 ? "Q" : "Door" + std::to_string(k);
-      fast.Door(k).name = plain.Door(k).name = name;
-    }
-    DateRange fast_dates;
-    DateRange plain_dates;
-    std::size_t reads = round % 3 == 0 ? SIZE_MAX : chunk(random);
-    LineReader reader(MemorySource(log, reads), "log");
-    ActivityLogScanner(reader, fast, fast_dates);
-    ReferenceScan(log, plain, plain_dates);
-    ASSERT_EQ(fast_dates.first, plain_dates.first) << "round " << round;
-    ASSERT_EQ(fast_dates.last, plain_dates.last) << "round " << round;
-    for (int k = 1; k <= kDoorCount; ++k) {
-      ASSERT_EQ(fast.Door(k).count, plain.Door(k).count) << "round " << round << " door " << k;
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<std::size_t> chunk(1, 700);
+    for (int round = 0; round < 300; ++round) {
+      std::string log = round % 2 == 0 ? RandomShapes(random, 20 + static_cast<std::size_t>(round) * 5)
+                                       : RandomPieces(random, 50 + static_cast<std::size_t>(round) * 10);
+      if (round >= 296) log = RandomShapes(random, 6'000);  // the last cross 128 KiB
+      DoorTable fast;
+      DoorTable plain;
+      for (int k = 1; k <= kDoorCount; ++k) {
+        std::string name = k % 9 == 0 ? "" : k % 13 == 0 ? "Q" : "Door" + std::to_string(k);
+        fast.Door(k).name = plain.Door(k).name = name;
+      }
+      DateRange fast_dates;
+      DateRange plain_dates;
+      std::size_t reads = round % 3 == 0 ? SIZE_MAX : chunk(random);
+      LineReader reader(MemorySource(log, reads), "log", *kernels);
+      ActivityLogScanner(reader, fast, fast_dates);
+      ReferenceScan(log, plain, plain_dates);
+      const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
+      ASSERT_EQ(fast_dates.first, plain_dates.first) << where;
+      ASSERT_EQ(fast_dates.last, plain_dates.last) << where;
+      for (int k = 1; k <= kDoorCount; ++k) {
+        ASSERT_EQ(fast.Door(k).count, plain.Door(k).count) << where << " door " << k;
+      }
     }
   }
 }

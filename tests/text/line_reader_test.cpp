@@ -11,8 +11,9 @@
 namespace brelvik {
 namespace {
 
-std::vector<std::string> ReadAll(const std::string& bytes, std::size_t chunk = SIZE_MAX) {
-  LineReader reader(MemorySource(bytes, chunk), "test file");
+std::vector<std::string> ReadAll(const std::string& bytes, std::size_t chunk = SIZE_MAX,
+                                 const ByteKernels& kernels = BestKernels()) {
+  LineReader reader(MemorySource(bytes, chunk), "test file", kernels);
   std::vector<std::string> lines;
   while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
   return lines;
@@ -46,52 +47,117 @@ TEST(LineReader, LineEndRules) {
       {"high bytes and tabs pass", "\xb3\t\xc4\r\n", {"\xb3\t\xc4"}},
       {"CR at the very end", "abc\r", {"abc"}},
   };
-  for (const LineCase& c : cases) {
-    for (std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{3}}) {
-      EXPECT_EQ(ReadAll(c.bytes, chunk), c.lines) << c.what << ", reads of " << chunk;
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    for (const LineCase& c : cases) {
+      for (std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{3}}) {
+        EXPECT_EQ(ReadAll(c.bytes, chunk, *kernels), c.lines)
+            << c.what << ", reads of " << chunk << ", " << kernels->name;
+      }
     }
   }
 }
 
-// Whole runs of plain lines where the reader offers them, ReadLine for the rest.
-std::vector<std::string> ReadMixed(const std::string& bytes, std::size_t chunk) {
-  LineReader reader(MemorySource(bytes, chunk), "test file");
+// The lines of a run: from each line's start to the CR that ends it, NULs dropped.
+void SplitRun(const LineRun& run, std::vector<std::string>& lines) {
+  const std::string_view bytes = run.bytes;
+  std::size_t start = 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (((run.ends[i / 64] >> (i % 64)) & 1) == 0) continue;
+    std::string line;
+    for (std::size_t j = start; j < i; ++j) {
+      if (bytes[j] != '\0') line += bytes[j];
+    }
+    lines.push_back(line);
+    ++count;
+    start = i + 1 + (i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 1 : 0);
+  }
+  EXPECT_EQ(start, bytes.size()) << "a run ends with a whole line";
+  EXPECT_EQ(count, run.lines);
+}
+
+struct Mixed {
   std::vector<std::string> lines;
+  std::size_t in_runs = 0;  // lines that came in runs
+};
+
+// Runs where the reader offers them, ReadLine for the rest.
+Mixed ReadMixed(const std::string& bytes, std::size_t chunk, const ByteKernels& kernels) {
+  LineReader reader(MemorySource(bytes, chunk), "test file", kernels);
+  Mixed mixed;
   while (true) {
-    std::string_view run = reader.ReadPlainLines();
-    if (!run.empty()) {
-      EXPECT_EQ(run.substr(run.size() - 2), "\r\n");
-      std::size_t at = 0;
-      while (at < run.size()) {
-        std::size_t cr = run.find("\r\n", at);
-        lines.emplace_back(run.substr(at, cr - at));
-        at = cr + 2;
-      }
+    const LineRun run = reader.ReadLines();
+    if (run.lines > 0) {
+      EXPECT_EQ(run.first_line, mixed.lines.size() + 1);
+      SplitRun(run, mixed.lines);
+      mixed.in_runs += run.lines;
       continue;
     }
     if (reader.AtEnd()) break;
-    lines.emplace_back(reader.ReadLine());
+    mixed.lines.emplace_back(reader.ReadLine());
   }
-  EXPECT_EQ(reader.LineNumber(), lines.size());
-  return lines;
+  EXPECT_EQ(reader.LineNumber(), mixed.lines.size());
+  return mixed;
 }
 
-TEST(LineReader, RunsOfPlainLinesReadLikeSingleLines) {
-  std::string mixed;
-  for (int i = 0; i < 300; ++i) {
-    mixed += std::string(static_cast<std::size_t>(i % 37), 'a' + i % 26);
-    const char* ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r"};
-    mixed += i % 11 == 6 ? std::string("\0\r\n", 3) : std::string(ends[i % 6]);
-    if (i % 50 == 49) mixed += "\t";
+// Each shape of line that the rules allow, many times over.
+std::string Shapes(int count) {
+  static const std::string kEnds[] = {
+      "\r\n", "\r\n", "\r", std::string("\0\r\n", 3), "\n\r\r\n", "\r\r\n",
+      std::string("\r\0\n", 3), std::string("\n\0\r\r", 4), "\n\n\r\n\r", "\r\n\r\n",
+  };
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    bytes += std::string(static_cast<std::size_t>(i % 37), static_cast<char>('a' + i % 26));
+    if (i % 13 == 5) bytes += std::string("x\0\0y", 4);  // NULs inside the text
+    if (i % 17 == 3) bytes += std::string(300, '\0');   // a crash's padding
+    if (i % 50 == 49) bytes += "\t";
+    bytes += kEnds[static_cast<std::size_t>(i) % std::size(kEnds)];
   }
-  std::vector<std::string> expected = ReadAll(mixed);
-  for (std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}}) {
-    EXPECT_EQ(ReadMixed(mixed, chunk), expected) << "reads of " << chunk;
+  return bytes;
+}
+
+TEST(LineReader, RunsReadLikeSingleLines) {
+  const std::string shapes = Shapes(400);
+  const std::string near_limit = "a\r\n" + std::string(kLineLimit, 'x') + "\r\nb\r\n" +
+                                 std::string(kLineLimit - 1, 'y') + "\r\n\r\n";
+  const std::string ctrl_z = "a\r\nb\r\n\x1a" "c\r\n";
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    for (const std::string* bytes : {&shapes, &near_limit, &ctrl_z}) {
+      const std::vector<std::string> expected = ReadAll(*bytes);
+      for (std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{7}, std::size_t{64},
+                                std::size_t{1000}}) {
+        EXPECT_EQ(ReadMixed(*bytes, chunk, *kernels).lines, expected)
+            << kernels->name << ", reads of " << chunk;
+      }
+    }
+    // Lone CRs, NULs at a line's start or end and LF CR pairs inside lines come in runs
+    // too; only the lines with NULs inside their text are read one at a time.
+    const Mixed mixed = ReadMixed(shapes, SIZE_MAX, *kernels);
+    EXPECT_GT(mixed.in_runs, mixed.lines.size() * 8 / 10) << kernels->name;
+    EXPECT_EQ(ReadMixed(ctrl_z, SIZE_MAX, *kernels).lines, (Lines{"a", "b"}));
   }
-  std::string near_limit = "a\r\n" + std::string(kLineLimit, 'x') + "\r\nb\r\n";
-  EXPECT_EQ(ReadMixed(near_limit, SIZE_MAX), ReadAll(near_limit));
-  std::string ctrl_z = "a\r\nb\r\n\x1a" "c\r\n";
-  EXPECT_EQ(ReadMixed(ctrl_z, SIZE_MAX), (Lines{"a", "b"}));
+}
+
+TEST(LineReader, ALineEndSplitByARefillLeavesTheNextLineStartAsIs) {
+  // A line read one at a time (its NUL inside the text keeps it from a run) ends in a CR
+  // on the buffer's last byte; its LF comes with the next read, at the buffer's start.
+  // The next line is empty: its CR must end it, whatever stands before.
+  constexpr std::size_t kBuffer = 64 * 1024 + kLineLimit + 1;  // the reader's buffer
+  const std::string trouble = std::string("x\0y", 3) + "\r";
+  std::string bytes;
+  while (bytes.size() + 40 < kBuffer - trouble.size()) bytes += "a line of text\r\n";
+  bytes += std::string(kBuffer - trouble.size() - bytes.size() - 2, 'z') + "\r\n" + trouble + "\n";
+  bytes += "\r";
+  for (int i = 0; i < 20; ++i) bytes += std::string("text\0\r", 6);
+  const std::vector<std::string> all = ReadAll(bytes);
+  const Lines expected(all.end() - 22, all.end());
+  ASSERT_EQ(expected.front(), std::string("xy", 2));
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    const std::vector<std::string> lines = ReadMixed(bytes, SIZE_MAX, *kernels).lines;
+    ASSERT_EQ(lines.size(), all.size()) << kernels->name;
+    EXPECT_EQ(Lines(lines.end() - 22, lines.end()), expected) << kernels->name;
+  }
 }
 
 TEST(LineReader, AtEndLooksAheadWithoutConsuming) {

@@ -1,0 +1,179 @@
+// Each kernel this processor runs against the line-end rules taken a byte at a time.
+#include "text/byte_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text/text.h"
+
+namespace brelvik {
+namespace {
+
+// Random bytes rich in what the rules treat specially, in stretches of one shape.
+std::string RandomBytes(std::mt19937& random, std::size_t size) {
+  static const char kBytes[] = {'\r', '\n', '\0', 'a', 'b', 'n', '#', ' ', '9', '\t', '\x1b', '\xb3'};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
+  std::uniform_int_distribution<int> roll(0, 999);
+  std::string bytes;
+  while (bytes.size() < size) {
+    const int r = roll(random);
+    if (r < 300) {
+      bytes += "text ab##n  bps on 92";
+      bytes += r < 100 ? "\r\n" : r < 150 ? "\r" : r < 200 ? std::string("\0\r\n", 3) : "\n\r";
+    } else if (r < 302) {
+      bytes += '\x1a';
+    } else {
+      bytes += kBytes[pick(random)];
+    }
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// The CRs that end lines in `bytes`, read from a line start by the rules; reading stops
+// at a Ctrl-Z. A CR on the last byte is left out (its LF may come).
+std::vector<std::size_t> LineEnds(const std::string& bytes) {
+  std::vector<std::size_t> ends;
+  bool after_lf = false;  // the last byte the line kept is an LF
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\x1a') break;
+    if (c == '\r' && !after_lf) {
+      if (i + 1 == bytes.size()) break;
+      ends.push_back(i);
+      if (bytes[i + 1] == '\n') ++i;
+      after_lf = false;
+    } else if (c != '\0') {
+      after_lf = c == '\n';
+    }
+  }
+  return ends;
+}
+
+TEST(ByteSearch, FindLineByteFindsTheFirstOfCrLfNulCtrlZ) {
+  std::mt19937 random(7);
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    for (int round = 0; round < 500; ++round) {
+      std::string bytes(static_cast<std::size_t>(round % 97), 'x');
+      const std::string tail = RandomBytes(random, 40);
+      bytes += tail;
+      const char* p = bytes.data();
+      const char* expected = p + bytes.size();
+      for (const char* q = p; q < p + bytes.size(); ++q) {
+        if (IsLineByte(*q)) {
+          expected = q;
+          break;
+        }
+      }
+      EXPECT_EQ(kernels->find_line_byte(p, p + bytes.size()) - p, expected - p) << kernels->name;
+    }
+  }
+}
+
+TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
+  std::mt19937 random(11);
+  const Probes probes{'#', 'b', 'n', 5};
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    for (int round = 0; round < 400; ++round) {
+      const std::size_t size = 1 + static_cast<std::size_t>(round) * 7 % 2000;
+      // The two bytes before the data end a line (or stand before the buffer); room after
+      // it for the kernel to read.
+      static const std::string kBefore[] = {std::string(2, '\0'), "\r\n", "x\r"};
+      std::string buffer = kBefore[round % 3] + RandomBytes(random, size) + std::string(128, 'z');
+      const char* p = buffer.data() + 2;
+      std::vector<std::uint64_t> ends(size / 64 + 2);
+      std::vector<MapWord> marks(size / 64 + 2);
+      std::vector<MapWord> pairs(size / 64 + 2);
+      LineMap map{ends.data(), marks.data(), pairs.data()};
+      kernels->map_lines(p, size, probes, kLineLimit, map);
+      const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
+
+      // The ends found are the first ones the rules give, and the run ends with a line.
+      const std::vector<std::size_t> all = LineEnds(std::string(p, size));
+      std::vector<std::size_t> found;
+      for (std::size_t i = 0; i < map.size; ++i) {
+        if ((ends[i / 64] >> (i % 64)) & 1) found.push_back(i);
+      }
+      ASSERT_LE(found.size(), all.size()) << where;
+      ASSERT_EQ(found, std::vector<std::size_t>(all.begin(), all.begin() + static_cast<long>(found.size())))
+          << where;
+      ASSERT_EQ(map.lines, found.size()) << where;
+      if (found.empty()) {
+        ASSERT_EQ(map.size, 0u) << where;
+      } else {
+        const std::size_t last = found.back();
+        ASSERT_EQ(map.size, last + 1 + (p[last + 1] == '\n' ? 1 : 0)) << where;
+      }
+      // Lines are left out only before what the rules take one at a time.
+      if (!map.stopped) {
+        ASSERT_EQ(found.size(), all.size()) << where;
+      }
+
+      // The words listed hold exactly the marks and pairs of the run, with the lines before.
+      auto check = [&](const std::vector<MapWord>& words, std::size_t count, auto&& is_one,
+                       const char* what) {
+        std::size_t at = 0;
+        for (std::size_t w = 0; w * 64 < map.size; ++w) {
+          std::uint64_t bits = 0;
+          for (std::size_t i = 64 * w; i < std::min(map.size, 64 * w + 64); ++i) {
+            if (is_one(i)) bits |= std::uint64_t{1} << (i % 64);
+          }
+          if (bits == 0) continue;
+          ASSERT_LT(at, count) << where << ", " << what;
+          EXPECT_EQ(words[at].word, w) << where << ", " << what;
+          EXPECT_EQ(words[at].bits, bits) << where << ", " << what << " word " << w;
+          std::size_t before = 0;
+          while (before < found.size() && found[before] < 64 * w) ++before;
+          EXPECT_EQ(words[at].lines_before, before) << where << ", " << what;
+          // Pairs are asked for: which bytes stand after an odd number of line ends.
+          std::uint64_t odd = 0;
+          for (std::size_t i = 64 * w, ended = before; i < 64 * w + 64; ++i) {
+            while (ended < found.size() && found[ended] <= i) ++ended;
+            if (ended % 2 != 0) odd |= std::uint64_t{1} << (i % 64);
+          }
+          const std::uint64_t in_run = map.size - 64 * w >= 64 ? ~std::uint64_t{0}
+                                                               : (std::uint64_t{1} << (map.size - 64 * w)) - 1;
+          EXPECT_EQ(words[at].odd_lines & in_run, odd & in_run) << where << ", " << what << " word " << w;
+          ++at;
+        }
+        EXPECT_EQ(at, count) << where << ", " << what;
+      };
+      check(marks, map.mark_words, [&](std::size_t i) { return p[i] == '#'; }, "marks");
+      check(pairs, map.pair_words, [&](std::size_t i) { return p[i] == 'b' && p[i + 5] == 'n'; }, "pairs");
+    }
+  }
+}
+
+TEST(ByteSearch, MapLinesStopsBeforeWhatLinesMustBeReadOneAtATime) {
+  const std::string line = "a line of text\r\n";
+  struct Row {
+    const char* what;
+    std::string trouble;
+  } rows[] = {
+      {"a Ctrl-Z", "ab\x1a" "cd\r\n"},
+      {"NULs inside the text", std::string("DOOR #: 1\0 executed\r\n", 21)},
+      {"a line that may be too long", std::string(kLineLimit, 'x') + "\r\n"},
+  };
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    for (const Row& row : rows) {
+      std::string lines;
+      for (int i = 0; i < 10; ++i) lines += line;
+      const std::string bytes = "\r\n" + lines + row.trouble + line + std::string(128, 'z');
+      const std::size_t size = bytes.size() - 130;
+      std::vector<std::uint64_t> ends(size / 64 + 2);
+      std::vector<MapWord> words(size / 64 + 2);
+      std::vector<MapWord> pairs(size / 64 + 2);
+      LineMap map{ends.data(), words.data(), pairs.data()};
+      kernels->map_lines(bytes.data() + 2, size, Probes{}, kLineLimit, map);
+      EXPECT_TRUE(map.stopped) << kernels->name << ", " << row.what;
+      EXPECT_EQ(map.size, lines.size()) << kernels->name << ", " << row.what;
+      EXPECT_EQ(map.lines, 10u) << kernels->name << ", " << row.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brelvik
