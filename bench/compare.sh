@@ -20,6 +20,9 @@ done
 best=$here/build/bench/brelvik
 portable=$here/build/portable/brelvik
 tools=$here/build/bench/bench
+# A build for another machine runs under its emulator (empty for this machine's own).
+mapfile -t emulator <"$here/build/bench/emulator.txt"
+mapfile -t portable_emulator <"$here/build/portable/emulator.txt"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,16 +44,20 @@ echo "log: $size MiB of each shape (make_log SIZE 1 SHAPE), $runs runs each, med
 # Every log first, then the runs interleaved across shapes too: a machine whose load
 # changes meanwhile slows every shape alike.
 for shape in $shapes; do
-  "$tools/make_log" "$size" 1 "$shape" >"$work/${shape:0:8}.log"
+  "${emulator[@]}" "$tools/make_log" "$size" 1 "$shape" >"$work/${shape:0:8}.log"
 done
 declare -A times
 for ((i = 0; i < runs; i++)); do
   for shape in $shapes; do
     log=${shape:0:8}.log
     cat "$work/$log" >/dev/null  # in the page cache
-    read -r t k < <(timed "$best" "$log"); times[$shape.b]+=" $t"; times[$shape.m]+=" $k"
-    read -r t k < <(timed "$portable" "$log"); times[$shape.p]+=" $t"; times[$shape.m]+=" $k"
-    read -r t _ < <(timed "$tools/read_floor" "$log"); times[$shape.r]+=" $t"
+    rm -f "$work/doors.txt"
+    read -r t k < <(timed "${emulator[@]}" "$best" "$log"); times[$shape.b]+=" $t"; times[$shape.m]+=" $k"
+    # A program that did not run (a foreign binary, a failure) is not timed as a fast one.
+    [[ -s $work/doors.txt ]] || { echo "brelvik wrote no bulletin: $(cat "$work/out")" >&2; exit 1; }
+    read -r t k < <(timed "${portable_emulator[@]}" "$portable" "$log")
+    times[$shape.p]+=" $t"; times[$shape.m]+=" $k"
+    read -r t _ < <(timed "${emulator[@]}" "$tools/read_floor" "$log"); times[$shape.r]+=" $t"
     read -r t _ < <(timed wc -l "$log"); times[$shape.w]+=" $t"
   done
 done
@@ -70,7 +77,7 @@ rm -f "$work"/*.log
 
 # The scan alone, in memory, with each kernel: GB/s per shape, as bars.
 mib=$((size < 64 ? size : 64))
-BRELVIK_BENCH_MIB=$mib "$tools/scan_bench" --benchmark_filter='^Scan/' --benchmark_format=csv \
+BRELVIK_BENCH_MIB=$mib "${emulator[@]}" "$tools/scan_bench" --benchmark_filter='^Scan/' --benchmark_format=csv \
   --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
   awk -F, -v shapes="$shapes" -v mib="$mib" '
   /_median"/ { gsub(/"|_median/, "", $1); split($1, name, "/"); rate[name[2] "/" name[3]] = $6 / 1e9

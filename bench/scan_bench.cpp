@@ -21,11 +21,16 @@ const std::string& Log(const std::string& shape) {
   if (made) {
     const char* size = std::getenv("BRELVIK_BENCH_MIB");
     std::string command = std::string(BRELVIK_MAKE_LOG) + " " + (size ? size : "16") + " 1 " + shape;
+    int status = -1;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char chunk[1 << 16];
       std::size_t got;
       while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) at->second.append(chunk, got);
-      ::pclose(pipe);
+      status = ::pclose(pipe);
+    }
+    if (status != 0 || at->second.empty()) {  // never time an empty log
+      std::fprintf(stderr, "scan_bench: no log from %s\n", command.c_str());
+      std::exit(1);
     }
   }
   return at->second;

@@ -126,33 +126,54 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool Exists(const std::string& path) {
+// What a stat of `path` says: 0 when something is there, ENOENT when nothing is, or why
+// the system could not tell (no permission, a level that is not a directory, ...).
+int StatError(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
+  return ::stat(path.c_str(), &info) == 0 ? 0 : errno;
 }
 
+struct Entry {
+  std::optional<std::string> name;  // empty when no entry matches
+  int error = 0;                    // set when the directory could not be searched
+};
+
 // The entry of `dir` that names `level`: the name as written, then in capitals, then
-// the first entry in byte order that differs from it only in case.
-std::optional<std::string> FindEntry(const std::string& dir, const std::string& written,
-                                     const std::string& capitals) {
-  if (Exists(dir + written)) return written;
-  if (capitals != written && Exists(dir + capitals)) return capitals;
+// the first entry in byte order that differs from it only in case. A directory that
+// cannot be read is an error, never "no such entry": taking it for one would create a
+// second, differently-cased bulletin beside the existing one.
+Entry FindEntry(const std::string& dir, const std::string& written, const std::string& capitals) {
+  int error = StatError(dir + written);
+  if (error == 0) return {written, 0};
+  if (error == ENOENT && capitals != written) {
+    error = StatError(dir + capitals);
+    if (error == 0) return {capitals, 0};
+  }
+  if (error != ENOENT) return {{}, error};
   DirStream stream(::opendir(dir.empty() ? "." : dir.c_str()));
-  if (!stream) return std::nullopt;
+  if (!stream) return {{}, errno};
   std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(stream.get())) {
+  for (;;) {
+    errno = 0;  // readdir gives null both at the end and on an error
+    const dirent* entry = ::readdir(stream.get());
+    if (entry == nullptr) {
+      if (errno != 0) return {{}, errno};
+      break;
+    }
     std::string_view candidate = entry->d_name;
     if (SameIgnoringCase(candidate, capitals) && (!best || candidate < *best)) {
       best = std::string(candidate);
     }
   }
-  return best;
+  return {best, 0};
 }
 
+// The number of levels of the current directory, or -1 (errno set) when the system
+// cannot give it.
 int CurrentDirectoryDepth() {
   std::vector<char> buffer(4096);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return 0;
+    if (errno != ERANGE) return -1;
     buffer.resize(buffer.size() * 2);
   }
   int depth = 0;
@@ -458,20 +479,21 @@ std::string HostCurrentDirectory() {
 HostPath FindHostPath(const FileName& name, NameUse use) {
   std::string dir = name.absolute ? "/" : "";
   if (name.parent_levels > 0) {
-    if (name.parent_levels > CurrentDirectoryDepth()) {
-      return {{}, "'..' above the root directory"};
-    }
+    int depth = CurrentDirectoryDepth();
+    if (depth < 0) return {{}, std::strerror(errno)};
+    if (name.parent_levels > depth) return {{}, "'..' above the root directory"};
     for (int i = 0; i < name.parent_levels; ++i) dir += "../";
   }
   const std::size_t last = name.written.size() - 1;
   for (std::size_t i = 0; i < last; ++i) {
-    auto entry = FindEntry(dir, name.written[i], name.capitals[i]);
-    if (!entry) return {{}, std::strerror(ENOENT)};
-    dir += *entry + "/";
+    Entry entry = FindEntry(dir, name.written[i], name.capitals[i]);
+    if (entry.error != 0) return {{}, std::strerror(entry.error)};
+    if (!entry.name) return {{}, std::strerror(ENOENT)};
+    dir += *entry.name + "/";
   }
-  if (auto entry = FindEntry(dir, name.written[last], name.capitals[last])) {
-    return {dir + *entry, {}};
-  }
+  Entry entry = FindEntry(dir, name.written[last], name.capitals[last]);
+  if (entry.error != 0) return {{}, std::strerror(entry.error)};
+  if (entry.name) return {dir + *entry.name, {}};
   if (use == NameUse::kOpenExisting) return {{}, std::strerror(ENOENT)};
   return {dir + name.written[last], {}};
 }

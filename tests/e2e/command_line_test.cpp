@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "brelvik_emulator.h"
 #include "support/temp_dir.h"
 
 #if !defined(_WIN32)
@@ -183,8 +184,7 @@ TEST(CommandLine, OptionsLeaveTheTerminalAlone) {
     pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ::execl(BRELVIK_EXE, BRELVIK_EXE, option, static_cast<char*>(nullptr));
-      ::_exit(127);
+      testing::ExecProgram(BRELVIK_EXE, {option});
     }
     std::string screen;
     char chunk[512];
@@ -204,7 +204,7 @@ TEST(CommandLine, OptionsLeaveTheTerminalAlone) {
 // --- The documents' own examples ---------------------------------------------------
 
 const fs::path kSource = BRELVIK_SOURCE_DIR;
-const fs::path kProgram = BRELVIK_EXE;
+const fs::path kProgram = BRELVIK_COMMAND;  // by name from a shell, under any emulator
 
 std::string WithCrLf(const std::string& lf_text) {
   std::string out;

@@ -89,8 +89,7 @@ struct PipedChild {
       ::dup2(null, 0);
       ::dup2(fds[1], 1);
       ::dup2(null, 2);
-      ::execl(BRELVIK_EXE, BRELVIK_EXE, "activity.log", static_cast<char*>(nullptr));
-      ::_exit(127);
+      testing::ExecProgram(BRELVIK_EXE, {"activity.log"});
     }
     ::close(fds[1]);
     out = fds[0];

@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 
 #include "support/temp_dir.h"
+
+#if !defined(_WIN32)
+#include "support/other_user.h"
+#endif
 
 namespace brelvik {
 namespace {
@@ -62,6 +70,52 @@ TEST(FileNames, DriveLettersNameTheOneTree) {
   EXPECT_EQ(Found("c:bbs\\activity.log", NameUse::kOpenExisting), "bbs/activity.log");
   testing::InDirectory sub(dir.Path() / "bbs");
   EXPECT_EQ(Found("..\\bbs\\activity.log", NameUse::kOpenExisting), "../bbs/activity.log");
+}
+
+// A directory that cannot be searched is not a missing file: taken for one, a bulletin
+// would be created beside the file it was to replace.
+TEST(FileNames, ASearchThatFailsSaysWhy) {
+  testing::TempDir dir;
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+  std::filesystem::create_directories(dir.Path() / "locked");
+  dir.Write("locked/x.txt", "x");
+  dir.Write("plain.txt", "x");
+  std::filesystem::create_directories(dir.Path() / "gone");
+  std::filesystem::permissions(dir.Path() / "locked", std::filesystem::perms::none);
+  testing::InDirectory here(dir.Path());
+
+  struct Row {
+    const char* name;
+    NameUse use;
+    const char* expected;
+  } rows[] = {
+      {"locked\\x.txt", NameUse::kOpenExisting, "error: Permission denied"},
+      {"locked\\X.TXT", NameUse::kCreateOrReplace, "error: Permission denied"},
+      {"plain.txt\\x.txt", NameUse::kOpenExisting, "error: Not a directory"},
+      {"plain.txt\\x.txt", NameUse::kCreateOrReplace, "error: Not a directory"},
+  };
+  {
+    // Root may search any directory; nobody may not.
+    struct AsNobody {
+      bool was_root = ::geteuid() == 0;
+      AsNobody() {
+        if (was_root) {
+          EXPECT_EQ(::seteuid(testing::Nobody().uid), 0);
+        }
+      }
+      ~AsNobody() {
+        if (was_root) {
+          EXPECT_EQ(::seteuid(0), 0);
+        }
+      }
+    } nobody;
+    for (const Row& row : rows) EXPECT_EQ(Found(row.name, row.use), row.expected) << row.name;
+  }
+
+  // A current directory that was removed has no parent to go to.
+  testing::InDirectory gone(dir.Path() / "gone");
+  std::filesystem::remove(dir.Path() / "gone");
+  EXPECT_EQ(Found("..\\plain.txt", NameUse::kOpenExisting), "error: No such file or directory");
 }
 
 TEST(FileNames, ParentAboveTheRootFails) {

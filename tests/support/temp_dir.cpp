@@ -4,6 +4,7 @@
 
 #if !defined(_WIN32)
 #include "support/other_user.h"
+#include "support/wait.h"
 #endif
 
 #if defined(_WIN32)
@@ -21,6 +22,8 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+
+#include "brelvik_emulator.h"
 
 namespace brelvik::testing {
 
@@ -180,6 +183,17 @@ std::string Drain(int fd) {
 }
 }  // namespace
 
+void ExecProgram(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> words = {BRELVIK_EMULATOR};
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
 ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& args,
                          const ChildLimits& limits) {
   // Output goes through files, so neither stream can block the other.
@@ -202,19 +216,12 @@ ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& ar
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
     }
     if (limits.drop_root && ::geteuid() == 0 && !BecomeUser(nobody)) ::_exit(125);
-    std::vector<char*> argv;
-    std::string exe = limits.program.empty() ? BRELVIK_EXE : limits.program;
-    argv.push_back(exe.data());
-    std::vector<std::string> copies(args);
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
+    ExecProgram(limits.program.empty() ? BRELVIK_EXE : limits.program, args);
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  // A program that hangs fails its test rather than holding up the whole run.
   ProgramResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = WaitForExit(child, Deadline());
+  if (result.status < 0) KillAndReap(child);
   result.out = Drain(::open(out_path.c_str(), O_RDONLY));
   result.err = Drain(::open(err_path.c_str(), O_RDONLY));
   return result;

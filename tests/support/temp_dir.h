@@ -59,7 +59,14 @@ struct ChildLimits {
 };
 
 // Runs the built program in `dir` with these arguments, standard input from /dev/null.
+// A run that outlives its deadline (support/wait.h) is killed and reported as status -1.
 ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
                          const ChildLimits& limits = {});
+
+#if !defined(_WIN32)
+// In a forked child: replaces it with `program` (the built one, or a copy) and these
+// arguments, through the emulator when it was built for another machine.
+[[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args);
+#endif
 
 }  // namespace brelvik::testing

@@ -6,16 +6,12 @@
 
 #include <stdexcept>
 
+#include "support/temp_dir.h"
+
 namespace brelvik::testing {
 
 ProgramOnTerminal::ProgramOnTerminal(const std::filesystem::path& dir,
                                      const std::vector<std::string>& args, bool input_terminal) {
-  std::vector<std::string> copies(args);
-  std::vector<char*> argv;
-  std::string exe = BRELVIK_EXE;
-  argv.push_back(exe.data());
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
   pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
@@ -24,8 +20,7 @@ ProgramOnTerminal::ProgramOnTerminal(const std::filesystem::path& dir,
       int null = ::open("/dev/null", O_RDONLY);
       ::dup2(null, 0);
     }
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
+    ExecProgram(BRELVIK_EXE, args);
   }
 }
 
