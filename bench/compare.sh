@@ -41,36 +41,44 @@ median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (b > 0) ? "%.2f" : "n/a", (b > 0) ? a / b : 0}'; }
 
 echo "log: $size MiB of each shape (make_log SIZE 1 SHAPE), $runs runs each, medians in seconds"
-printf '%-10s %8s %9s %8s %8s %10s %12s %12s %8s\n' shape brelvik portable 'read()' 'wc -l' \
-  'brelvik/wc' 'portable/wc' 'shape/plain' 'peak KiB'
-declare -A seconds
-plain_time=
+# Every log first, then the runs interleaved across shapes too: a machine whose load
+# changes meanwhile slows every shape alike.
 for shape in $shapes; do
-  "${emulator[@]}" "$tools/make_log" "$size" 1 "$shape" >"$work/activity.log"
-  cat "$work/activity.log" >/dev/null  # into the page cache
-  b=() p=() r=() w=() m=()
-  for ((i = 0; i < runs; i++)); do
+  "${emulator[@]}" "$tools/make_log" "$size" 1 "$shape" >"$work/${shape:0:8}.log"
+done
+declare -A times
+for ((i = 0; i < runs; i++)); do
+  for shape in $shapes; do
+    log=${shape:0:8}.log
+    cat "$work/$log" >/dev/null  # in the page cache
     rm -f "$work/doors.txt"
-    read -r t k < <(timed "${emulator[@]}" "$best" activity.log); b+=("$t"); m+=("$k")
+    read -r t k < <(timed "${emulator[@]}" "$best" "$log"); times[$shape.b]+=" $t"; times[$shape.m]+=" $k"
     # A program that did not run (a foreign binary, a failure) is not timed as a fast one.
     [[ -s $work/doors.txt ]] || { echo "brelvik wrote no bulletin: $(cat "$work/out")" >&2; exit 1; }
-    read -r t k < <(timed "${portable_emulator[@]}" "$portable" activity.log); p+=("$t"); m+=("$k")
-    read -r t _ < <(timed "${emulator[@]}" "$tools/read_floor" activity.log); r+=("$t")
-    read -r t _ < <(timed wc -l activity.log); w+=("$t")
+    read -r t k < <(timed "${portable_emulator[@]}" "$portable" "$log")
+    times[$shape.p]+=" $t"; times[$shape.m]+=" $k"
+    read -r t _ < <(timed "${emulator[@]}" "$tools/read_floor" "$log"); times[$shape.r]+=" $t"
+    read -r t _ < <(timed wc -l "$log"); times[$shape.w]+=" $t"
   done
-  tb=$(median "${b[@]}") tp=$(median "${p[@]}") tr=$(median "${r[@]}") tw=$(median "${w[@]}")
-  peak=$(printf '%s\n' "${m[@]}" | sort -n | tail -n 1)
+done
+printf '%-10s %8s %9s %8s %8s %10s %12s %12s %8s\n' shape brelvik portable 'read()' 'wc -l' \
+  'brelvik/wc' 'portable/wc' 'shape/plain' 'peak KiB'
+plain_time=
+for shape in $shapes; do
+  # shellcheck disable=SC2086 # the lists are words
+  tb=$(median ${times[$shape.b]}) tp=$(median ${times[$shape.p]}) tr=$(median ${times[$shape.r]})
+  # shellcheck disable=SC2086
+  tw=$(median ${times[$shape.w]}) peak=$(printf '%s\n' ${times[$shape.m]} | sort -n | tail -n 1)
   [[ $shape == plain ]] && plain_time=$tb
-  seconds[$shape]=$tb
   printf '%-10s %8.3f %9.3f %8.3f %8.3f %10s %12s %12s %8s\n' "$shape" "$tb" "$tp" "$tr" "$tw" \
     "$(ratio "$tb" "$tw")" "$(ratio "$tp" "$tw")" "$(ratio "$tb" "${plain_time:-0}")" "$peak"
-  rm -f "$work/activity.log"
 done
+rm -f "$work"/*.log
 
 # The scan alone, in memory, with each kernel: GB/s per shape, as bars.
 mib=$((size < 64 ? size : 64))
 BRELVIK_BENCH_MIB=$mib "${emulator[@]}" "$tools/scan_bench" --benchmark_filter='^Scan/' --benchmark_format=csv \
-  --benchmark_min_time=0.1 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
+  --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
   awk -F, -v shapes="$shapes" -v mib="$mib" '
   /_median"/ { gsub(/"|_median/, "", $1); split($1, name, "/"); rate[name[2] "/" name[3]] = $6 / 1e9
            if (!(name[3] in seen)) { seen[name[3]] = 1; kernels[++nk] = name[3] }

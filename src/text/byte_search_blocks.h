@@ -1,17 +1,18 @@
 #pragma once
 // The line-end rules on 64-byte blocks of bits, shared by every form of map_lines: each
 // kernel file supplies a classifier (what its instructions make of 64 bytes) and
-// instantiates MapLinesWith with it. For the kernel files only. Each classifier has
-// internal linkage, so each instantiation is its own and is built for its own
-// instructions.
+// instantiates MapLinesWith with it. For the kernel files only, which include it after
+// every other header. Everything here has internal linkage: each kernel file has its
+// own copy, built for its own instructions, and no copy built for AVX2 can stand in for
+// another file's.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "text/byte_search.h"
 
 namespace brelvik::kernels {
+namespace {
 
 // One bit a byte of a 64-byte block: bit i for byte i.
 struct BlockBits {
@@ -174,6 +175,15 @@ inline bool SimpleBlock(const char* p, BlockBits& bits) {
 // Classifier::Simple fills cr with the CRs that end lines, mark and pair, and says yes
 // for a block BlockState::Simple takes, reading the two bytes before it and the one
 // after. Classifier::Full fills every field.
+// Drops what a map word list holds past word `last` and past `kept` in it.
+void TrimWords(MapWord* words, std::size_t& count, std::size_t last, std::uint64_t kept) {
+  while (count > 0 && words[count - 1].word > last) --count;
+  if (count > 0 && words[count - 1].word == last) {
+    words[count - 1].bits &= kept;
+    if (words[count - 1].bits == 0) --count;
+  }
+}
+
 template <class Classifier>
 void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
                   LineMap& map) {
@@ -283,15 +293,11 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   const std::size_t last = (run - 1) / 64;
   const std::uint64_t kept = run % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (run % 64)) - 1;
   map.ends[last] &= kept;
-  for (auto [words, count] : {std::pair{map.marks, &map.mark_words}, std::pair{map.pairs, &map.pair_words}}) {
-    while (*count > 0 && words[*count - 1].word > last) --*count;
-    if (*count > 0 && words[*count - 1].word == last) {
-      words[*count - 1].bits &= kept;
-      if (words[*count - 1].bits == 0) --*count;
-    }
-  }
+  TrimWords(map.marks, map.mark_words, last, kept);
+  TrimWords(map.pairs, map.pair_words, last, kept);
   map.size = run;
   map.lines = lines;
 }
 
+}  // namespace
 }  // namespace brelvik::kernels
