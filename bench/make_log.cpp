@@ -1,10 +1,14 @@
 // Writes a seeded activity log that looks like a busy board's:
 //   make_log SIZE_MIB SEED [SHAPE] > FILE
 // Per call a connection line, a few ordinary events and 0 to 4 door lines; about 41
-// bytes a line, now and then a NUL byte, and a Ctrl-Z at the very end. SHAPE is how old
-// boards leave their logs: crlf (CR LF line ends, the default), cr (lone CR ends), nul
-// (a NUL before every line end), lfcr (an LF CR pair inside every line), noconnect (no
-// connection line at all: "baud" for "bps", so the scan pairs lines throughout).
+// bytes a line, now and then a NUL byte, and a Ctrl-Z at the very end. SHAPE is how the
+// lines are written, each a form the line-end rules allow:
+//   plain      CR LF line ends (the default)
+//   cr         lone CR line ends
+//   nul        a NUL before every line end
+//   lfcr       an LF CR pair inside every line
+//   noconnect  no connection line (its year is followed by more text), so the log is
+//              read in pairs of lines throughout
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,12 +54,14 @@ std::string DoorNumber(Random& random) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string shape = argc == 4 ? argv[3] : "crlf";
-  if ((argc != 3 && argc != 4) ||
-      (shape != "crlf" && shape != "cr" && shape != "nul" && shape != "lfcr" && shape != "noconnect")) {
-    std::fprintf(stderr, "usage: make_log SIZE_MIB SEED [crlf|cr|nul|lfcr|noconnect] > FILE\n");
+  const char* const shapes[] = {"plain", "cr", "nul", "lfcr", "noconnect"};
+  int shape = 0;
+  while (argc == 4 && shape < 5 && std::strcmp(argv[3], shapes[shape]) != 0) ++shape;
+  if ((argc != 3 && argc != 4) || shape == 5) {
+    std::fprintf(stderr, "usage: make_log SIZE_MIB SEED [plain|cr|nul|lfcr|noconnect] > FILE\n");
     return 2;
   }
+  const std::string line_end = shape == 1 ? "\r" : shape == 2 ? std::string("\0\r\n", 3) : "\r\n";
   const std::uint64_t target = std::strtoull(argv[1], nullptr, 10) << 20;
   Random random{std::strtoull(argv[2], nullptr, 10) * 0x9E3779B97F4A7C15ULL + 1};
   static char buffer[1 << 16];
@@ -64,33 +70,31 @@ int main(int argc, char** argv) {
   std::uint64_t written = 0;
   unsigned call = 1;
   char line[160];
-  // The line's text is line[0, length); its end and what the shape adds come here.
+  // Each line is formatted with CR LF and given its shape's end here.
   auto put = [&](int length) {
-    if (shape == "lfcr") {
-      std::memmove(line + 4, line + 2, static_cast<std::size_t>(length - 2));
-      line[2] = '\n';
-      line[3] = '\r';
-      length += 2;
+    length -= 2;
+    if (shape == 3) {
+      std::fwrite(line, 1, 2, stdout);
+      std::fwrite("\n\r", 1, 2, stdout);
+      written += 2;
     }
-    if (shape == "nul") line[length++] = '\0';
-    line[length++] = '\r';
-    if (shape != "cr") line[length++] = '\n';
-    std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);
-    written += static_cast<std::uint64_t>(length);
+    std::size_t from = shape == 3 ? 2 : 0;
+    std::fwrite(line + from, 1, static_cast<std::size_t>(length) - from, stdout);
+    std::fwrite(line_end.data(), 1, line_end.size(), stdout);
+    written += static_cast<std::uint64_t>(length) + line_end.size();
   };
-  const char* const connected =
-      shape == "noconnect" ? "Connected at %u baud on %02u-%02u-%02u" : "Connected at %u bps on %02u-%02u-%02u";
   while (written + 128 < target) {
     unsigned year = random.Below(35);
     year = year < 8 ? 92 + year : year - 8;  // 92 to 99, then 00 to 26
-    put(std::snprintf(line, sizeof line, connected, kSpeeds[random.Below(5)], 1 + random.Below(12),
-                      1 + random.Below(28), year));
+    put(std::snprintf(line, sizeof line, "Connected at %u bps on %02u-%02u-%02u%s\r\n",
+                      kSpeeds[random.Below(5)], 1 + random.Below(12), 1 + random.Below(28), year,
+                      shape == 4 ? " (ARQ)" : ""));
     unsigned events = 3 + random.Below(3);
     unsigned doors = random.Below(4) == 0 ? 0 : random.Below(4) + (random.Below(2));
     for (unsigned i = 0; i < events + doors; ++i) {
       if (i % 2 == 1 && doors > 0) {
         --doors;
-        put(std::snprintf(line, sizeof line, "  DOOR #: %s executed", DoorNumber(random).c_str()));
+        put(std::snprintf(line, sizeof line, "  DOOR #: %s executed\r\n", DoorNumber(random).c_str()));
         continue;
       }
       int length = std::snprintf(line, sizeof line, "  %02u:%02u %s ", random.Below(24),
@@ -98,6 +102,8 @@ int main(int argc, char** argv) {
       length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
                               kEvents[random.Below(6)], random.Below(500), call);
       if (random.Below(500) == 0) line[length++] = '\0';
+      line[length++] = '\r';
+      line[length++] = '\n';
       put(length);
     }
     ++call;

@@ -1,25 +1,33 @@
-// The floor of reading a file at all: read() into one buffer of the size the line reader
-// reads with, to the end, and nothing else.
+// The floor for reading a file at all: read(2) into a buffer of the line reader's size,
+// nothing else. Prints the bytes read.
 //   read_floor FILE
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
+#include <vector>
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: read_floor FILE\n");
     return 2;
   }
-  constexpr std::size_t kReadSize = 64 * 1024;  // as src/text/line_reader.cpp
   const int fd = ::open(argv[1], O_RDONLY);
-  if (fd < 0) return 1;
-  auto buffer = std::make_unique<char[]>(kReadSize);
+  if (fd < 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  std::vector<char> buffer(64 * 1024 + 32 * 1024);
   unsigned long long total = 0;
-  ssize_t got;
-  while ((got = ::read(fd, buffer.get(), kReadSize)) > 0) total += static_cast<unsigned long long>(got);
-  ::close(fd);
-  std::printf("%llu bytes\n", total);
-  return got < 0 ? 1 : 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      std::perror(argv[1]);
+      return 1;
+    }
+    if (got == 0) break;
+    total += static_cast<unsigned long long>(got);
+  }
+  std::printf("%llu\n", total);
+  return 0;
 }

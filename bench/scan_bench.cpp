@@ -1,7 +1,6 @@
-// The scan and the line reader alone, over generated logs held in memory: the scan of
-// every shape of log with every kernel set this processor runs, and the reader by
-// single lines and by runs.
-//   BRELVIK_BENCH_MIB=64 scan_bench     (16 MiB logs unless told)
+// The scan and the line reader alone, over generated logs held in memory: every shape of
+// log that make_log writes, with every kernel this processor runs.
+//   BRELVIK_BENCH_MIB=64 scan_bench [--benchmark_filter=Scan/plain]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,31 +12,31 @@
 
 namespace {
 
-const char* const kShapes[] = {"crlf", "cr", "nul", "lfcr", "noconnect"};
+const char* const kShapes[] = {"plain", "cr", "nul", "lfcr", "noconnect"};
 
-// The log that make_log writes in that shape, read once from its output.
+// The log that make_log writes in that shape, made once.
 const std::string& Log(const std::string& shape) {
   static std::map<std::string, std::string> logs;
-  std::string& log = logs[shape];
-  if (log.empty()) {
+  auto [at, made] = logs.try_emplace(shape);
+  if (made) {
     const char* size = std::getenv("BRELVIK_BENCH_MIB");
     std::string command = std::string(BRELVIK_MAKE_LOG) + " " + (size ? size : "16") + " 1 " + shape;
     int status = -1;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char chunk[1 << 16];
       std::size_t got;
-      while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) log.append(chunk, got);
+      while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) at->second.append(chunk, got);
       status = ::pclose(pipe);
     }
-    if (status != 0 || log.empty()) {  // never time an empty log
+    if (status != 0 || at->second.empty()) {  // never time an empty log
       std::fprintf(stderr, "scan_bench: no log from %s\n", command.c_str());
       std::exit(1);
     }
   }
-  return log;
+  return at->second;
 }
 
-void Scan(benchmark::State& state, const brelvik::ByteKernels* kernels, std::string shape) {
+void Scan(benchmark::State& state, std::string shape, const brelvik::ByteKernels* kernels) {
   const std::string& log = Log(shape);
   brelvik::DoorTable names;
   for (int k = 1; k <= brelvik::kDoorCount; ++k) names.Door(k).name = "Door " + std::to_string(k);
@@ -51,52 +50,69 @@ void Scan(benchmark::State& state, const brelvik::ByteKernels* kernels, std::str
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
 }
 
-void ReadLines(benchmark::State& state) {
-  const std::string& log = Log("crlf");
+// The reader's bulk path alone, with ReadLine for the lines it leaves.
+void ReadLines(benchmark::State& state, std::string shape, const brelvik::ByteKernels* kernels) {
+  const std::string& log = Log(shape);
   for (auto _ : state) {
-    brelvik::LineReader reader(brelvik::MemoryViewSource(log), "log");
+    brelvik::LineReader reader(brelvik::MemoryViewSource(log), "log", *kernels);
+    std::size_t lines = 0;
+    while (true) {
+      const brelvik::LineRun run = reader.ReadLines();
+      if (run.lines > 0) {
+        lines += run.lines;
+      } else if (reader.AtEnd()) {
+        break;
+      } else {
+        reader.ReadLine();
+        ++lines;
+      }
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+}
+
+// The floor: the bytes copied into a buffer of the reader's size, as a read from the page
+// cache copies them.
+void Copy(benchmark::State& state) {
+  const std::string& log = Log("plain");
+  std::string buffer(96 * 1024, '\0');
+  for (auto _ : state) {
+    auto source = brelvik::MemoryViewSource(log);
+    while (source->Read(buffer.data(), buffer.size()) > 0) benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+}
+
+// ReadLine alone, a line at a time, as the settings files are read.
+void ReadLine(benchmark::State& state, const brelvik::ByteKernels* kernels) {
+  const std::string& log = Log("plain");
+  for (auto _ : state) {
+    brelvik::LineReader reader(brelvik::MemoryViewSource(log), "log", *kernels);
     std::size_t bytes = 0;
     while (!reader.AtEnd()) bytes += reader.ReadLine().size();
     benchmark::DoNotOptimize(bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
 }
-BENCHMARK(ReadLines)->Unit(benchmark::kMillisecond);
-
-// The reader's runs of lines, which the scan takes.
-void ReadLineRuns(benchmark::State& state) {
-  const std::string& log = Log("crlf");
-  for (auto _ : state) {
-    brelvik::LineReader reader(brelvik::MemoryViewSource(log), "log");
-    std::size_t bytes = 0;
-    while (true) {
-      brelvik::LineRun run = reader.ReadLineRun();
-      if (!run.empty()) {
-        bytes += run.bytes.size();
-      } else if (reader.AtEnd()) {
-        break;
-      } else {
-        bytes += reader.ReadLine().size();
-      }
-    }
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
-}
-BENCHMARK(ReadLineRuns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("Copy/plain", Copy)->Unit(benchmark::kMillisecond);
   for (const brelvik::ByteKernels* kernels : brelvik::RunnableKernels()) {
     for (const char* shape : kShapes) {
-      benchmark::RegisterBenchmark((std::string("Scan/") + kernels->name + "/" + shape).c_str(), Scan,
-                                   kernels, std::string(shape))
+      const std::string name = std::string(shape) + "/" + kernels->name;
+      benchmark::RegisterBenchmark(("Scan/" + name).c_str(), Scan, shape, kernels)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("ReadLines/" + name).c_str(), ReadLines, shape, kernels)
           ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark((std::string("ReadLine/plain/") + kernels->name).c_str(), ReadLine,
+                                 kernels)
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

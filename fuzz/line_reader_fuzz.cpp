@@ -1,6 +1,6 @@
 // The line reader on arbitrary bytes, read in pieces of a size the input picks, by
-// single lines and by runs of lines with every kernel set this processor runs: every
-// way gives the same lines, and every line keeps the line-end rules.
+// single lines and by runs of lines with each kernel the processor runs: every way
+// gives the same lines, and every line keeps the line-end rules.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,48 +17,36 @@ struct Outcome {
   bool failed = false;
 };
 
-Outcome Read(const std::string& bytes, std::size_t chunk, const brelvik::ByteKernels& kernels,
-             bool runs) {
-  brelvik::LineReader reader(brelvik::MemorySource(bytes, chunk), "fuzz", kernels);
-  reader.WatchFor('#');
-  reader.WatchForCandidate('b');
+// The lines of a run: from each line's start to the CR that ends it, NULs dropped.
+void SplitRun(const brelvik::LineRun& run, std::vector<std::string>& lines) {
+  const std::string_view bytes = run.bytes;
+  std::size_t start = 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (((run.ends[i / 64] >> (i % 64)) & 1) == 0) continue;
+    if (bytes[i] != '\r') std::abort();
+    std::string line;
+    for (std::size_t j = start; j < i; ++j) {
+      if (bytes[j] != '\0') line += bytes[j];
+    }
+    lines.push_back(line);
+    ++count;
+    start = i + 1 + (i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 1 : 0);
+  }
+  if (start != bytes.size() || count != run.lines) std::abort();
+}
+
+Outcome Read(const std::string& bytes, std::size_t chunk, const brelvik::ByteKernels* runs) {
+  brelvik::LineReader reader(brelvik::MemorySource(bytes, chunk), "fuzz",
+                             runs != nullptr ? *runs : brelvik::BestKernels());
   Outcome out;
   try {
     while (true) {
-      if (runs) {
-        brelvik::LineRun run = reader.ReadLineRun();
-        if (!run.empty()) {
+      if (runs != nullptr) {
+        const brelvik::LineRun run = reader.ReadLines();
+        if (run.lines > 0) {
           if (run.first_line != out.lines.size() + 1) std::abort();
-          // Each line to its CR (and the LF after it), less the NULs just before the CR.
-          for (std::size_t at = 0; at < run.bytes.size();) {
-            const std::size_t end = run.LineEndFrom(at);
-            if (end >= run.bytes.size() || run.bytes[end] != '\r') std::abort();
-            if (run.LineOf(at) != out.lines.size() + 1 - run.first_line) std::abort();
-            std::string line(run.bytes.substr(at, end - at));
-            while (!line.empty() && line.back() == '\0') line.pop_back();
-            out.lines.push_back(line);
-            at = end + 1;
-            if (at < run.bytes.size() && run.bytes[at] == '\n') ++at;
-          }
-          // The marks are exactly the run's '#' and 'b' bytes.
-          std::size_t marks = 0;
-          run.ForEachMark([&](std::size_t at) {
-            if (run.bytes[at] != '#') std::abort();
-            ++marks;
-          });
-          std::size_t candidates = 0;
-          run.FindCandidate([&](std::size_t at) {
-            if (run.bytes[at] != 'b') std::abort();
-            ++candidates;
-            return false;
-          });
-          std::size_t hashes = 0;
-          std::size_t bs = 0;
-          for (char c : run.bytes) {
-            hashes += c == '#' ? 1 : 0;
-            bs += c == 'b' ? 1 : 0;
-          }
-          if (marks != hashes || candidates != bs) std::abort();
+          SplitRun(run, out.lines);
           continue;
         }
       }
@@ -92,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (repeated.size() < brelvik::kLineLimit + 10) repeated += bytes.empty() ? "x" : bytes;
     bytes = repeated;
   }
-  Outcome single = Read(bytes, chunk, brelvik::BestKernels(), false);
+  Outcome single = Read(bytes, chunk, nullptr);
   for (const brelvik::ByteKernels* kernels : brelvik::RunnableKernels()) {
-    Outcome mixed = Read(bytes, chunk * 7, *kernels, true);
+    Outcome mixed = Read(bytes, chunk * 7, kernels);
     if (single.failed != mixed.failed || single.lines != mixed.lines) std::abort();
   }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for SECONDS each (default 20), from its seeds, and fails on
 # the first finding. The corpus grows in build/PRESET/corpus, never in the seeds.
-#   fuzz/run.sh [SECONDS [PRESET]]     PRESET: fuzz (the default) or fuzz-portable
+#   fuzz/run.sh [SECONDS [PRESET]]     PRESET: fuzz (default) or fuzz-portable
 set -euo pipefail
 seconds=${1:-20}
 preset=${2:-fuzz}

@@ -1,8 +1,5 @@
 #pragma once
-#include <array>
-#include <bit>
 #include <cassert>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,53 +18,28 @@ inline bool IsConnectionLine(std::string_view line) {
   return line.find("bps on") != std::string_view::npos;
 }
 
-// Eight bytes of text as one word, in the byte order of memory on any host.
-constexpr std::uint64_t TextWord(const char (&text)[9]) {
-  return std::bit_cast<std::uint64_t>(
-      std::array<char, 8>{text[0], text[1], text[2], text[3], text[4], text[5], text[6], text[7]});
-}
-inline constexpr std::uint64_t kDoorLead = TextWord("DOOR #: ");
-inline constexpr std::uint64_t kDoorTail = TextWord(" execute");  // and the 'd'
-
-inline std::uint64_t Load8(const char* p) {
-  std::uint64_t bytes;
-  std::memcpy(&bytes, p, 8);
-  return bytes;
-}
-
 // The door number k (1 to 80) of a door text "DOOR #: k executed" whose '#' stands at
-// `hash` in the line, or 0 when there is none there. The scan calls it for every '#'
-// of the log: one branch decides, on tests that mostly pass.
+// `hash` in the line, or 0 when there is none there.
 inline int DoorTextAt(std::string_view line, std::size_t hash) {
-  constexpr std::size_t kHash = 5;  // where '#' stands in "DOOR #: "
-  constexpr std::size_t kShortest = 13;  // from the '#': "#: ", a digit, " executed"
+  static constexpr std::string_view kLead = "DOOR #: ";
+  static constexpr std::string_view kTail = " executed";
+  constexpr std::size_t kHash = 5;  // where '#' stands in the lead
   const std::size_t size = line.size();
   assert(hash < size && line[hash] == '#');
-  if (hash < kHash || size - hash < kShortest) return 0;
+  if (hash < kHash || size - hash < kLead.size() - kHash + 1 + kTail.size()) return 0;
   const char* lead = line.data() + hash - kHash;
+  if (std::memcmp(lead, kLead.data(), kLead.size()) != 0) return 0;
+  const char* digits = lead + kLead.size();
   const char* end = line.data() + size;
   // One or two digits, the first not a zero; picked without a branch on which.
-  const unsigned first = static_cast<unsigned char>(lead[8]) - unsigned{'0'};
-  const unsigned second = lead + 9 < end ? static_cast<unsigned char>(lead[9]) - unsigned{'0'} : 10;
+  const unsigned first = static_cast<unsigned char>(digits[0]) - unsigned{'0'};
+  if (first - 1 > 8) return 0;  // no leading zero, no blank
+  const unsigned second = digits + 1 < end ? static_cast<unsigned char>(digits[1]) - unsigned{'0'} : 10;
   const bool two = second <= 9;
-  const unsigned number = two ? first * 10 + second : first;
-  const char* after = lead + 9 + (two ? 1 : 0);
-  if (end - after < 9) return 0;
-  const unsigned text = unsigned{Load8(lead) == kDoorLead} & unsigned{first - 1 <= 8} &
-                        unsigned{number <= unsigned{kDoorCount}} &
-                        unsigned{Load8(after) == kDoorTail} & unsigned{after[8] == 'd'};
-  return text != 0 ? static_cast<int>(number) : 0;
-}
-
-// Calls found(k) for every door text in the line, once per occurrence, looking only at
-// the '#' bytes from `first_hash` on. One pass finds them all: every door text holds
-// one '#', and no door text holds another.
-template <typename Found>
-inline void ForEachDoorText(std::string_view line, std::size_t first_hash, Found&& found) {
-  for (std::size_t hash = first_hash; hash < line.size(); ++hash) {
-    if (line[hash] != '#') continue;
-    if (int number = DoorTextAt(line, hash)) found(number);
-  }
+  const int number = static_cast<int>(two ? first * 10 + second : first);
+  const char* after = digits + 1 + (two ? 1 : 0);
+  if (number > kDoorCount || static_cast<std::size_t>(end - after) < kTail.size()) return 0;
+  return std::memcmp(after, kTail.data(), kTail.size()) == 0 ? number : 0;
 }
 
 // Reads the log from its first byte to its end: the dates into `dates`, each door's

@@ -1,86 +1,96 @@
 #pragma once
-// The byte searches that the line reader (and through it the scan) spends nearly all of
-// its time in, as sets of kernels with the same results: portable C++ that works eight
-// bytes at a time in a 64-bit word, and where the processor has them SSE2 and AVX2
-// (x86-64) or NEON (aarch64). The set is chosen once, from what the processor has.
-//
-// Vector sets are built where the compiler can target them: GCC and Clang say SSE2 with
-// __SSE2__, MSVC with _M_X64, or _M_IX86_FP 2 for 32-bit x86 under /arch:SSE2 and above;
-// AVX2 is compiled for x86-64 (by GCC, Clang and MSVC, not by MinGW) into functions of
-// its own and run only where the processor has it. BRELVIK_PORTABLE_KERNELS (the CMake
-// option) builds the portable set alone.
-#include <bit>
+// The byte searches that the line reader and the log scan spend nearly all their time
+// in. Every kernel has a portable form (byte_search_portable.cpp, eight bytes at a time
+// in a 64-bit word) and vector forms beside it: SSE2 and AVX2 on x86-64, NEON on
+// aarch64. BestKernels picks once, from what the processor has, so one binary runs on
+// every processor of its architecture.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+// The one test of what the compiler targets, for GCC, Clang and MSVC alike (MSVC never
+// defines __SSE2__ or __aarch64__). BRELVIK_PORTABLE_KERNELS, set by the `portable`
+// preset, builds the portable forms alone, so that they are tested on any machine.
+#if !defined(BRELVIK_PORTABLE_KERNELS)
+#if defined(__x86_64__) || defined(_M_X64)
+#define BRELVIK_KERNELS_X86_64 1
+#elif defined(__aarch64__) || defined(_M_ARM64)
+#define BRELVIK_KERNELS_NEON 1
+#endif
+#endif
 
 namespace brelvik {
 
 inline constexpr char kCtrlZ = 0x1A;
 
+// The bytes the line-end rules treat specially.
 inline bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
 
-// The set bits of a mask. GCC and Clang make std::popcount a library call where the
-// build may not use the POPCNT instruction (x86-64 before its v2 level): this is a few
-// steps instead.
-inline int CountBits(std::uint64_t bits) {
-#if defined(__POPCNT__) || !(defined(__x86_64__) || defined(__i386__))
-  return std::popcount(bits);
-#else
-  bits -= (bits >> 1) & 0x5555555555555555;
-  bits = (bits & 0x3333333333333333) + ((bits >> 2) & 0x3333333333333333);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0F;
-  return static_cast<int>((bits * 0x0101010101010101) >> 56);
-#endif
-}
-
-// What a pass (below) finds in one window of 64 bytes; bit i of a mask stands for the
-// window's byte i.
-struct WindowInfo {
-  std::uint64_t line_ends;     // the CRs that end lines
-  std::uint64_t marks;         // the mark bytes
-  std::uint64_t candidates;    // the candidate bytes
-  std::uint32_t lines_before;  // the line ends in the windows before it
-  std::uint32_t unused;
+// What the bulk reading looks for besides the line ends: a byte (the scan's '#'), and a
+// pair of bytes a few apart (the 'b' and 'n' of "bps on"). A NUL asks for none: NUL
+// never stays in a line.
+struct Probes {
+  char mark = '\0';
+  char pair_first = '\0';
+  char pair_second = '\0';
+  unsigned pair_distance = 1;  // 1 to 8
 };
 
-// One fused pass over the bytes at `data`, a window at a time, for the line reader's
-// runs of lines. It starts at the start of a line and goes on while a whole window is
-// left in `size`, deciding each window's line ends by the line-end rules (a CR ends a
-// line unless it comes straight after an LF of that line; a lone LF stays in its line)
-// and noting its mark and candidate bytes. It stops before the first window that the
-// rules could not settle without reading lines one by one: one holding a Ctrl-Z, or a
-// NUL anywhere but in a run of NULs that the line's own CR ends (after no LF of the
-// line), or a window in which a line may pass the line limit.
-struct LineScan {
-  // What to search.
-  const char* data = nullptr;
-  std::size_t size = 0;
-  char mark = '\0';        // a byte noted wherever it stands (never a line byte)
-  char candidate = '\0';   // another, noted apart
-  // Where the results go: room for size / 64 windows in each.
-  WindowInfo* windows = nullptr;
-  std::uint32_t* marked = nullptr;  // the windows that hold a mark, ascending
-  std::size_t marked_count = 0;     // set by the pass
+// A word of a map that has a bit set: which word, how many lines of the run end before
+// it, and its bits. While pairs are asked for, also which of its bytes stand after an
+// odd number of the run's line ends (bit i: those before the word and those at or
+// before byte i), so that the lines read in pairs can be told apart without a count.
+struct MapWord {
+  std::uint32_t word;
+  std::uint32_t lines_before;
+  std::uint64_t bits;
+  std::uint64_t odd_lines;
 };
 
-enum class KernelSet : unsigned char { kPortable, kSse2, kAvx2, kNeon };
+// Whole lines mapped in bulk, one bit a byte: bit i of word i / 64 stands for byte i.
+// The line ends come as every word; the probes, which most words lack, as the words
+// that have them, in order.
+struct LineMap {
+  std::uint64_t* ends;    // the CRs that end lines: one word per 64 bytes
+  MapWord* marks;         // the probes' mark: room for a word per 64 bytes, and one more
+  MapWord* pairs;         // pair_first with pair_second pair_distance bytes further on
+  std::size_t mark_words = 0;
+  std::size_t pair_words = 0;
+  std::size_t size = 0;   // bytes of whole lines mapped, from the start
+  std::size_t lines = 0;
+  bool stopped = false;   // ended before the whole lines of the data did (see MapLines)
+};
 
 struct ByteKernels {
-  KernelSet set;
   const char* name;
-  // The windows the pass settled (see LineScan).
-  std::size_t (*scan_lines)(LineScan& scan);
-  // The first CR, LF, NUL or Ctrl-Z in [p, end), or end; notes the first `mark` byte
-  // before it in `first_mark` unless that is set already.
-  const char* (*find_line_byte)(const char* p, const char* end, char mark, const char*& first_mark);
+  // The first CR, LF, NUL or Ctrl-Z in [p, end), or end.
+  const char* (*find_line_byte)(const char* p, const char* end);
+  // Maps the whole lines at the start of [p, p + size), which must begin a line, under
+  // the line-end rules: a CR ends a line unless the byte before it (NULs apart) is an LF
+  // of the same line, an LF right after a line's CR belongs to that line's end, NULs
+  // never count. It stops (`stopped`) before the first line that the rules must take
+  // one at a time: one that holds a Ctrl-Z, or NULs with ordinary bytes on both sides
+  // (a search of the raw bytes would not see what the line holds), or that may be
+  // longer than `line_limit` bytes. A CR on the last byte is left for more data.
+  // Reads the two bytes before p, which must be how the line before ended (a CR, or a
+  // CR and its LF) or NULs, and up to 72 bytes past p + size.
+  void (*map_lines)(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
+                    LineMap& map);
 };
 
-// The fastest set that this processor runs, chosen at the first call.
+// The fastest kernels this processor runs, chosen on first use.
 const ByteKernels& BestKernels();
-
-// Every set that this build holds and this processor runs, the portable one first: for
-// tests and benchmarks, which hand one to a LineReader.
+// Every form this processor runs, the best first and the portable one last (tests,
+// fuzzers and benchmarks go through each).
 std::span<const ByteKernels* const> RunnableKernels();
+
+// How many bits are set, without the library call that GCC makes for std::popcount
+// when the processor may lack the instruction.
+inline int CountBits(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
 
 }  // namespace brelvik

@@ -1,128 +1,159 @@
-// The AVX2 kernels: thirty-two bytes a comparison. Only these functions are compiled for
-// AVX2 (and the BMI and POPCNT instructions every AVX2 processor has), so that nothing
-// else in the program, inline functions of the library included, asks for more than
-// x86-64 itself; they run only where the processor has them all.
-#include "text/byte_search_window.h"
+// The kernels thirty-two bytes at a time with AVX2, for the processors that have it and
+// the bit instructions that come with it (BestKernels asks). Only the functions of this file are built for those
+// instructions, through a target attribute: every header is read before it is set, so
+// that no inline function that other files share is built for them as well.
+#include "text/byte_search.h"
 
-#if defined(BRELVIK_AVX2_KERNELS)
+#if defined(BRELVIK_KERNELS_X86_64)
 #include <immintrin.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#define BRELVIK_AVX2
-#else
-#define BRELVIK_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt,pclmul"))), apply_to = function)
+#elif defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,bmi2,popcnt,pclmul")
 #endif
 
+#include "text/byte_search_blocks.h"
+
 namespace brelvik::kernels {
+
 namespace {
 
-BRELVIK_AVX2 inline __m256i Load(const char* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+__m256i Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+std::uint64_t Bits(__m256i v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
+
+std::uint64_t LowBytes(__m256i block) {
+  return Bits(_mm256_cmpeq_epi8(_mm256_min_epu8(block, _mm256_set1_epi8(kCtrlZ)), block));
 }
 
-// Comparison results (0 or 0xFF a byte) of the window's two halves as its 64 bits.
-BRELVIK_AVX2 inline std::uint64_t Mask(__m256i low, __m256i high) {
-  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(low))) |
-         static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(high))) << 32;
-}
-
-struct Patterns {
-  __m256i cr;
-  __m256i lf;
-  __m256i ctrl_z;
-  __m256i mark;
-  __m256i candidate;
-};
-
-BRELVIK_AVX2 inline WindowMasks Masks(const char* p, const Patterns& k) {
-  const __m256i a = Load(p);
-  const __m256i b = Load(p + 32);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i special =
-      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(a, k.ctrl_z)),
-                      _mm256_or_si256(_mm256_cmpeq_epi8(b, zero), _mm256_cmpeq_epi8(b, k.ctrl_z)));
-  return WindowMasks{
-      Mask(_mm256_cmpeq_epi8(a, k.cr), _mm256_cmpeq_epi8(b, k.cr)),
-      Mask(_mm256_cmpeq_epi8(a, k.lf), _mm256_cmpeq_epi8(b, k.lf)),
-      Mask(_mm256_cmpeq_epi8(a, k.mark), _mm256_cmpeq_epi8(b, k.mark)),
-      Mask(_mm256_cmpeq_epi8(a, k.candidate), _mm256_cmpeq_epi8(b, k.candidate)),
-      _mm256_testz_si256(special, special) == 0,
-  };
-}
-
-struct Set {
-  __m256i ctrl_z;
-  BRELVIK_AVX2 int Count(std::uint64_t bits) const { return std::popcount(bits); }
-  BRELVIK_AVX2 Special FindSpecial(const char* p) const {
-    const __m256i a = Load(p);
-    const __m256i b = Load(p + 32);
-    const __m256i zero = _mm256_setzero_si256();
-    return {Mask(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero)),
-            Mask(_mm256_cmpeq_epi8(a, ctrl_z), _mm256_cmpeq_epi8(b, ctrl_z))};
-  }
-};
-
-BRELVIK_AVX2 std::size_t ScanLines(LineScan& scan) {
-  const Patterns k{_mm256_set1_epi8('\r'), _mm256_set1_epi8('\n'), _mm256_set1_epi8(kCtrlZ),
-                   _mm256_set1_epi8(scan.mark), _mm256_set1_epi8(scan.candidate)};
-  const Set set{k.ctrl_z};
-  const LineScan in = scan;
-  ScanOut out = OutOf(in);
-  ScanState state;
-  std::size_t w = 0;
-  for (; in.size - w * 64 >= 64; ++w) {
-    const char* p = in.data + w * 64;
-    if (!Step(state, Masks(p, k), out, w, p, set)) break;
-  }
-  scan.marked_count = state.marked;
-  return w;
-}
-
-BRELVIK_AVX2 const char* FindLineByte(const char* p, const char* end, char mark,
-                                      const char*& first_mark) {
-  const __m256i highest = _mm256_set1_epi8(kCtrlZ);
-  const __m256i marks = _mm256_set1_epi8(mark);
+const char* FindLineByte(const char* p, const char* end) {
   for (; end - p >= 32; p += 32) {
-    const __m256i block = Load(p);
-    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(
-        _mm256_cmpeq_epi8(_mm256_min_epu8(block, highest), block), _mm256_cmpeq_epi8(block, marks))));
-    for (; mask != 0; mask &= mask - 1) {
+    for (std::uint64_t mask = LowBytes(Load(p)); mask != 0; mask &= mask - 1) {
       const char* hit = p + std::countr_zero(mask);
       if (IsLineByte(*hit)) return hit;
-      if (*hit == mark && first_mark == nullptr) first_mark = hit;
     }
   }
-  return kPortable.find_line_byte(p, end, mark, first_mark);
+  for (; p < end; ++p) {
+    if (IsLineByte(*p)) return p;
+  }
+  return end;
+}
+
+template <bool WithPairs>
+struct Avx2 {
+  static constexpr bool kPairs = WithPairs;
+  // A carry-less product with all ones is the prefix parity, in one instruction.
+  static std::uint64_t PrefixParity(std::uint64_t x) {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+        _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(x)), _mm_set1_epi8(-1), 0)));
+  }
+  static constexpr bool kPopcount = true;
+  explicit Avx2(const Probes& probes)
+      : mark(_mm256_set1_epi8(probes.mark)),
+        first(_mm256_set1_epi8(probes.pair_first)),
+        second(_mm256_set1_epi8(probes.pair_second)),
+        distance(probes.pair_distance) {}
+
+  static std::uint64_t Both(__m256i low, __m256i high) { return Bits(low) | (Bits(high) << 32); }
+  static __m256i Equal(__m256i block, char c) { return _mm256_cmpeq_epi8(block, _mm256_set1_epi8(c)); }
+
+  std::uint64_t Pairs(const char* p, __m256i a, __m256i b) const {
+    if constexpr (!kPairs) return 0;
+    return Both(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(Load(p + distance), second)),
+                _mm256_and_si256(_mm256_cmpeq_epi8(b, first),
+                                 _mm256_cmpeq_epi8(Load(p + 32 + distance), second)));
+  }
+
+  BlockBits Full(const char* p) const {
+    const __m256i a = Load(p);
+    const __m256i b = Load(p + 32);
+    return BlockBits{
+        Both(Equal(a, '\r'), Equal(b, '\r')),
+        Both(Equal(a, '\n'), Equal(b, '\n')),
+        Both(Equal(a, '\0'), Equal(b, '\0')),
+        Both(Equal(a, kCtrlZ), Equal(b, kCtrlZ)),
+        Both(_mm256_cmpeq_epi8(a, mark), _mm256_cmpeq_epi8(b, mark)),
+        Pairs(p, a, b),
+    };
+  }
+
+  // BlockState::Simple in vector form.
+  static __m256i Low(__m256i block) {
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(block, _mm256_set1_epi8(kCtrlZ)), block);
+  }
+  static __m256i SimpleWrong(const char* p, __m256i block, __m256i& ends) {
+    const __m256i before = Load(p - 1);
+    const __m256i cr = Equal(block, '\r');
+    const __m256i after_lf = Equal(before, '\n');
+    const __m256i nul = Equal(block, '\0');
+    ends = _mm256_andnot_si256(after_lf, cr);
+    const __m256i triple = _mm256_and_si256(_mm256_and_si256(cr, after_lf), Equal(Load(p - 2), '\r'));
+    const __m256i bad_nul = _mm256_and_si256(
+        nul, _mm256_or_si256(Low(before), _mm256_xor_si256(Equal(Load(p + 1), '\r'), _mm256_set1_epi8(-1))));
+    return _mm256_or_si256(_mm256_or_si256(triple, bad_nul), Equal(block, kCtrlZ));
+  }
+
+  bool Simple(const char* p, BlockBits& bits) const {
+    const __m256i a = Load(p);
+    const __m256i b = Load(p + 32);
+    __m256i ends_a;
+    __m256i ends_b;
+    const __m256i wrong = _mm256_or_si256(SimpleWrong(p, a, ends_a), SimpleWrong(p + 32, b, ends_b));
+    if (_mm256_testz_si256(wrong, wrong) == 0) return false;
+    bits.cr = Both(ends_a, ends_b);
+    bits.mark = Both(_mm256_cmpeq_epi8(a, mark), _mm256_cmpeq_epi8(b, mark));
+    bits.pair = Pairs(p, a, b);
+    return true;
+  }
+
+  bool Plain(const char* p, BlockBits& bits) const {
+    const __m256i a = Load(p);
+    const __m256i b = Load(p + 32);
+    const __m256i cr_a = Equal(a, '\r');
+    const __m256i cr_b = Equal(b, '\r');
+    // LFs that do not come right after a CR.
+    const __m256i unpaired = _mm256_or_si256(_mm256_andnot_si256(Equal(Load(p - 1), '\r'), Equal(a, '\n')),
+                                             _mm256_andnot_si256(Equal(Load(p + 31), '\r'), Equal(b, '\n')));
+    const __m256i dropped = _mm256_or_si256(_mm256_or_si256(Equal(a, '\0'), Equal(b, '\0')),
+                                            _mm256_or_si256(Equal(a, kCtrlZ), Equal(b, kCtrlZ)));
+    const __m256i wrong = _mm256_or_si256(unpaired, dropped);
+    if (_mm256_testz_si256(wrong, wrong) == 0) return false;
+    bits.cr = Both(cr_a, cr_b);
+    bits.mark = Both(_mm256_cmpeq_epi8(a, mark), _mm256_cmpeq_epi8(b, mark));
+    bits.pair = Pairs(p, a, b);
+    return true;
+  }
+
+  __m256i mark;
+  __m256i first;
+  __m256i second;
+  unsigned distance;
+};
+
+void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
+              LineMap& map) {
+  if (probes.pair_first != '\0') {
+    MapLinesWith<Avx2<true>>(p, size, probes, line_limit, map);
+  } else {
+    MapLinesWith<Avx2<false>>(p, size, probes, line_limit, map);
+  }
 }
 
 }  // namespace
 
-const ByteKernels kAvx2{KernelSet::kAvx2, "AVX2", ScanLines, FindLineByte};
-
-bool ProcessorRunsAvx2() {
-#if defined(_MSC_VER) && !defined(__clang__)
-  // CPUID leaf 7 for AVX2, BMI1 and BMI2; leaf 1 for POPCNT and for the system saving
-  // the YMM registers (OSXSAVE, then XCR0).
-  int info[4];
-  __cpuid(info, 0);
-  if (info[0] < 7) return false;
-  __cpuid(info, 1);
-  const bool popcnt = (info[2] & (1 << 23)) != 0;
-  const bool osxsave = (info[2] & (1 << 27)) != 0;
-  if (!popcnt || !osxsave || (_xgetbv(0) & 6) != 6) return false;
-  __cpuidex(info, 7, 0);
-  const int wanted = (1 << 3) | (1 << 5) | (1 << 8);  // BMI1, AVX2, BMI2
-  return (info[1] & wanted) == wanted;
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-#endif
-}
+extern const ByteKernels kAvx2{"avx2", FindLineByte, MapLines};
 
 }  // namespace brelvik::kernels
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#elif defined(__GNUC__)
+#pragma GCC pop_options
+#endif
+
 #endif

@@ -1,154 +1,118 @@
-// The portable kernels: eight bytes at a time in a 64-bit word, the same on every host
-// whatever its byte order (each word is put together from its bytes, first byte lowest).
+// The kernels eight bytes at a time in a 64-bit word: what every processor runs, and
+// all that one without vector instructions (or with a byte order of its own) has.
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "text/byte_search_window.h"
+#include "text/byte_search.h"
+#include "text/byte_search_blocks.h"
 
 namespace brelvik::kernels {
+
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kHigh = 0x8080808080808080;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
 
-// Eight bytes as a word, the first in the lowest byte whatever the host's byte order.
-std::uint64_t Word(const char* p) {
+// Byte i of the word is p[i] whatever the host's byte order.
+std::uint64_t LoadWord(const char* p) {
   std::uint64_t word;
-  std::memcpy(&word, p, 8);
+  std::memcpy(&word, p, sizeof word);
   if constexpr (std::endian::native == std::endian::big) {
-#if defined(__GNUC__) || defined(__clang__)
-    word = __builtin_bswap64(word);
-#else
-    std::uint64_t swapped = 0;
-    for (int i = 0; i < 8; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (56 - 8 * i);
-    word = swapped;
-#endif
+    word = ((word & 0x00000000FFFFFFFFu) << 32) | ((word >> 32) & 0x00000000FFFFFFFFu);
+    word = ((word & 0x0000FFFF0000FFFFu) << 16) | ((word >> 16) & 0x0000FFFF0000FFFFu);
+    word = ((word & 0x00FF00FF00FF00FFu) << 8) | ((word >> 8) & 0x00FF00FF00FF00FFu);
   }
   return word;
 }
 
-// 0x80 in each byte of `word` that is below n (1 to 0x80), 0 in the others. Exact: no
-// carry crosses a byte.
-std::uint64_t BytesBelow(std::uint64_t word, unsigned n) {
-  return ~(((word & kLow7) + (0x80 - n) * kOnes) | word) & kHigh;
+// The high bit of every byte below 0x1B (CR, LF, NUL, Ctrl-Z and other control bytes)
+// and of every byte equal to one of `wanted`. A borrow can mark a byte above a marked one
+// as well, never miss one: callers test each marked byte.
+std::uint64_t LowBytes(std::uint64_t word) { return (word - 0x1B * kOnes) & ~word & kHighs; }
+std::uint64_t Equal(std::uint64_t word, std::uint64_t wanted) {
+  const std::uint64_t x = word ^ wanted;
+  return (x - kOnes) & ~x & kHighs;
 }
 
-// 0x80 in each byte of `word` equal to the byte that `pattern` repeats.
-std::uint64_t BytesEqual(std::uint64_t word, std::uint64_t pattern) {
-  const std::uint64_t x = word ^ pattern;
-  return ~(((x & kLow7) + kLow7) | x) & kHigh;
-}
-
-std::uint64_t Repeated(char c) { return kOnes * static_cast<unsigned char>(c); }
-
-// The window's byte at bit b of a mask that Masks gathers word by word: word j's byte k
-// (the window's byte 8j + k) stands in bit 8k + j.
-int ByteOfBit(int b) { return 8 * (b & 7) + (b >> 3); }
-
-// The rough forms of BytesBelow and BytesEqual, in fewer steps: every byte they find,
-// and now and then the byte after one (where the borrow of the subtraction reaches it).
-std::uint64_t RoughlyBelow(std::uint64_t word, unsigned n) { return (word - n * kOnes) & ~word & kHigh; }
-
-std::uint64_t RoughlyEqual(std::uint64_t word, std::uint64_t pattern) {
-  const std::uint64_t x = word ^ pattern;
-  return (x - kOnes) & ~x & kHigh;
-}
-
-WindowMasks Masks(const char* p, std::uint64_t mark, std::uint64_t candidate) {
-  // Bytes up to 0x1A, and mark and candidate bytes, are rare in text: a rough word test
-  // finds them all, a byte test sorts them. The high bits of the eight words' tests go
-  // into one word with a shift each.
-  std::uint64_t low = 0;
-  std::uint64_t wanted = 0;
-  for (int j = 0; j < 8; ++j) {
-    const std::uint64_t word = Word(p + 8 * j);
-    low |= RoughlyBelow(word, kCtrlZ + 1) >> (7 - j);
-    wanted |= (RoughlyEqual(word, mark) | RoughlyEqual(word, candidate)) >> (7 - j);
-  }
-  WindowMasks m{0, 0, 0, 0, false};
-  const char mark_byte = static_cast<char>(mark & 0xFF);
-  const char candidate_byte = static_cast<char>(candidate & 0xFF);
-  for (; low != 0; low &= low - 1) {
-    const int i = ByteOfBit(std::countr_zero(low));
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    const char c = p[i];
-    // By arithmetic: CR and LF take turns, a branch on which would mostly be wrong.
-    m.cr |= bit & (std::uint64_t{0} - std::uint64_t{c == '\r'});
-    m.lf |= bit & (std::uint64_t{0} - std::uint64_t{c == '\n'});
-    m.special |= (c == '\0') | (c == kCtrlZ);
-  }
-  for (; wanted != 0; wanted &= wanted - 1) {
-    const int i = ByteOfBit(std::countr_zero(wanted));
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    m.mark |= bit & (std::uint64_t{0} - std::uint64_t{p[i] == mark_byte});
-    m.candidate |= bit & (std::uint64_t{0} - std::uint64_t{p[i] == candidate_byte});
-  }
-  return m;
-}
-
-// A mask gathered as Masks gathers its tests (ByteOfBit) in window order: an 8 x 8 bit
-// transpose in three steps of swaps.
-std::uint64_t InWindowOrder(std::uint64_t x) {
-  std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AA;
-  x ^= t ^ (t << 7);
-  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCC;
-  x ^= t ^ (t << 14);
-  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0;
-  x ^= t ^ (t << 28);
-  return x;
-}
-
-struct Set {
-  int Count(std::uint64_t bits) const { return CountBits(bits); }
-  Special FindSpecial(const char* p) const {
-    std::uint64_t nul = 0;
-    std::uint64_t ctrl_z = 0;  // whether there is one is all that counts
-    for (int j = 0; j < 8; ++j) {
-      const std::uint64_t word = Word(p + 8 * j);
-      nul |= BytesEqual(word, 0) >> (7 - j);
-      ctrl_z |= RoughlyEqual(word, Repeated(kCtrlZ));
+const char* FindLineByte(const char* p, const char* end) {
+  for (; end - p >= 8; p += 8) {
+    for (std::uint64_t marked = LowBytes(LoadWord(p)); marked != 0; marked &= marked - 1) {
+      const char* at = p + std::countr_zero(marked) / 8;
+      if (IsLineByte(*at)) return at;
     }
-    return {InWindowOrder(nul), ctrl_z};
   }
-};
-
-std::size_t ScanLines(LineScan& scan) {
-  const std::uint64_t mark = Repeated(scan.mark);
-  const std::uint64_t candidate = Repeated(scan.candidate);
-  const LineScan in = scan;
-  ScanOut out = OutOf(in);
-  ScanState state;
-  std::size_t w = 0;
-  for (; in.size - w * 64 >= 64; ++w) {
-    const char* p = in.data + w * 64;
-    if (!Step(state, Masks(p, mark, candidate), out, w, p, Set{})) break;
-  }
-  scan.marked_count = state.marked;
-  return w;
-}
-
-const char* FindLineByte(const char* p, const char* end, char mark, const char*& first_mark) {
-  const std::uint64_t marks = Repeated(mark);
-  while (p < end) {
-    if (end - p >= 8) {
-      const std::uint64_t word = Word(p);
-      if ((BytesBelow(word, kCtrlZ + 1) | BytesEqual(word, marks)) == 0) {
-        p += 8;
-        continue;
-      }
-    }
-    for (const char* stop = end - p >= 8 ? p + 8 : end; p < stop; ++p) {
-      if (IsLineByte(*p)) return p;
-      if (*p == mark && first_mark == nullptr) first_mark = p;
-    }
+  for (; p < end; ++p) {
+    if (IsLineByte(*p)) return p;
   }
   return end;
 }
 
+// kPairs: whether pairs are asked for; without, a word's test is one shorter.
+template <bool WithPairs>
+struct Words {
+  static constexpr bool kPopcount = false;
+  static constexpr bool kPairs = WithPairs;
+  static std::uint64_t PrefixParity(std::uint64_t x) { return kernels::PrefixParity(x); }
+  explicit Words(const Probes& probes)
+      : marks(kOnes * static_cast<unsigned char>(probes.mark)),
+        firsts(kOnes * static_cast<unsigned char>(probes.pair_first)),
+        mark(probes.mark),
+        first(probes.pair_first),
+        second(probes.pair_second),
+        distance(probes.pair_distance) {}
+
+  // Most words hold no byte of interest; the others are taken a marked byte at a time.
+  BlockBits Full(const char* p) const {
+    std::uint64_t cr = 0, lf = 0, nul = 0, ctrl_z = 0, mark_bits = 0, pair = 0;
+    for (int i = 0; i < 64; i += 8) {
+      const std::uint64_t word = LoadWord(p + i);
+      std::uint64_t marked = LowBytes(word) | Equal(word, marks);
+      if constexpr (kPairs) marked |= Equal(word, firsts);
+      for (; marked != 0; marked &= marked - 1) {
+        const int at = i + std::countr_zero(marked) / 8;
+        const char c = p[at];
+        const std::uint64_t bit = std::uint64_t{1} << at;
+        cr |= c == '\r' ? bit : 0;
+        lf |= c == '\n' ? bit : 0;
+        nul |= c == '\0' ? bit : 0;
+        ctrl_z |= c == kCtrlZ ? bit : 0;
+        mark_bits |= c == mark ? bit : 0;
+        if constexpr (kPairs) pair |= c == first && p[at + distance] == second ? bit : 0;
+      }
+    }
+    return BlockBits{cr, lf, nul, ctrl_z, mark_bits, pair};
+  }
+
+  bool Simple(const char* p, BlockBits& bits) const {
+    bits = Full(p);
+    return SimpleBlock(p, bits);
+  }
+
+  bool Plain(const char* p, BlockBits& bits) const {
+    bits = Full(p);
+    return (bits.nul | bits.ctrl_z | (bits.lf & ~((bits.cr << 1) | (p[-1] == '\r' ? 1 : 0)))) == 0;
+  }
+
+  std::uint64_t marks;
+  std::uint64_t firsts;
+  char mark;
+  char first;
+  char second;
+  unsigned distance;
+};
+
+void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
+              LineMap& map) {
+  if (probes.pair_first != '\0') {
+    MapLinesWith<Words<true>>(p, size, probes, line_limit, map);
+  } else {
+    MapLinesWith<Words<false>>(p, size, probes, line_limit, map);
+  }
+}
+
 }  // namespace
 
-const ByteKernels kPortable{KernelSet::kPortable, "portable", ScanLines, FindLineByte};
+extern const ByteKernels kPortable{"portable", FindLineByte, MapLines};
 
 }  // namespace brelvik::kernels

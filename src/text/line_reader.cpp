@@ -1,7 +1,6 @@
 #include "text/line_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -17,9 +16,11 @@ namespace {
 // Room for the longest line plus a large read behind it.
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kBufferSize = kReadSize + kLineLimit + 1;
-// A run's pass looks at no more windows of 64 bytes than the buffer holds; one more
-// line-end mask may be read (LineRun).
-constexpr std::size_t kRunWindows = kBufferSize / 64 + 1;
+// The kernels read a little past the data and the byte before it (byte_search.h), and
+// the scan a little around a run (LineRun): room on both sides, NULs before the buffer.
+constexpr std::size_t kFront = 16;
+constexpr std::size_t kSlack = 128;
+constexpr std::size_t kMapWords = kBufferSize / 64 + 1;
 
 class Memory : public ByteSource {
  public:
@@ -55,9 +56,11 @@ LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string descripti
     : source_(std::move(source)),
       description_(std::move(description)),
       kernels_(&kernels),
-      // Zeroed once: a run's reader may read a little past the bytes read (LineRun).
-      buffer_(std::make_unique<char[]>(kBufferSize + kRunSlack)) {
-  pos_ = end_ = buffer_.get();
+      storage_(new char[kFront + kBufferSize + kSlack]()),
+      ends_(new std::uint64_t[kMapWords + 1]()),  // a word to spare: the scan looks one ahead
+      marks_(new MapWord[kMapWords + 1]),
+      pairs_(new MapWord[kMapWords + 1]) {
+  pos_ = end_ = buffer_ = storage_.get() + kFront;
 }
 
 LineReader::~LineReader() = default;
@@ -67,12 +70,12 @@ void LineReader::Close() { source_.reset(); }
 bool LineReader::Refill(char*& line_start, char*& line_end) {
   // Move the line to the front only when little room is left behind it, so a long line
   // that comes in small pieces (a pipe) is not moved again for every piece.
-  char* const buffer_end = buffer_.get() + kBufferSize;
+  char* const buffer_end = buffer_ + kBufferSize;
   if (static_cast<std::size_t>(buffer_end - end_) < kReadSize / 4) {
     std::size_t kept = static_cast<std::size_t>(line_end - line_start);
-    if (line_start != buffer_.get()) std::memmove(buffer_.get(), line_start, kept);
-    line_start = buffer_.get();
-    line_end = pos_ = end_ = buffer_.get() + kept;
+    if (line_start != buffer_) std::memmove(buffer_, line_start, kept);
+    line_start = buffer_;
+    line_end = pos_ = end_ = buffer_ + kept;
   } else {
     pos_ = end_;
   }
@@ -85,8 +88,8 @@ bool LineReader::Refill(char*& line_start, char*& line_end) {
 // Moves what is left to the buffer's start and reads behind it.
 bool LineReader::Compact() {
   std::size_t kept = static_cast<std::size_t>(end_ - pos_);
-  if (pos_ != buffer_.get()) std::memmove(buffer_.get(), pos_, kept);
-  pos_ = buffer_.get();
+  if (pos_ != buffer_) std::memmove(buffer_, pos_, kept);
+  pos_ = buffer_;
   end_ = pos_ + kept;
   if (!source_) return false;
   std::size_t got = source_->Read(end_, kBufferSize - kept);
@@ -94,61 +97,26 @@ bool LineReader::Compact() {
   return got > 0;
 }
 
-LineRun LineReader::ReadLineRun() {
+LineRun LineReader::ReadLines() {
   if (InterruptRequested() || ended_) return {};
-  if (pending_cr_) {
-    if (pos_ == end_ && !Compact()) return {};
-    if (*pos_ == '\n') ++pos_;
-    pending_cr_ = false;
-  }
-  if (!run_windows_) {
-    run_windows_ = std::make_unique<WindowInfo[]>(kRunWindows);
-    run_marked_ = std::make_unique<std::uint32_t[]>(kRunWindows);
-  }
-  WindowInfo* const windows = run_windows_.get();
+  if (pending_cr_ && AtEnd()) return {};  // settles the LF that may follow a line's CR
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const std::size_t size = static_cast<std::size_t>(end_ - pos_);
-    LineScan scan;
-    scan.data = pos_;
-    scan.size = size;
-    scan.mark = mark_;
-    scan.candidate = candidate_;
-    scan.windows = windows;
-    scan.marked = run_marked_.get();
-    const std::size_t settled = kernels_->scan_lines(scan);
-    std::size_t w = settled;
-    while (w > 0 && windows[w - 1].line_ends == 0) --w;
-    if (w > 0) {
-      // The run ends with the last line end the pass found, and the LF after its CR:
-      // what the pass found after that is left out.
-      const std::size_t last = w * 64 - 1 - static_cast<std::size_t>(std::countl_zero(windows[w - 1].line_ends));
-      const std::uint64_t in_run = ~std::uint64_t{0} >> (63 - last % 64);
-      windows[w - 1].marks &= in_run;
-      windows[w - 1].candidates &= in_run;
-      std::size_t marked = scan.marked_count;
-      while (marked > 0 && (run_marked_[marked - 1] >= w || windows[run_marked_[marked - 1]].marks == 0)) {
-        --marked;
-      }
-      std::size_t run_end = last + 1;
-      if (run_end == size) {
-        pending_cr_ = true;
-      } else if (pos_[run_end] == '\n') {
-        ++run_end;
-      }
-      LineRun run;
-      run.bytes = {pos_, run_end};
-      run.first_line = line_number_ + 1;
-      run.windows = windows;
-      run.window_count = w;
-      run.marked = {run_marked_.get(), marked};
-      pos_ += run_end;
-      line_number_ += windows[w - 1].lines_before + static_cast<std::size_t>(CountBits(windows[w - 1].line_ends));
+    // The kernels take the two bytes before the data for how the line before ended; a
+    // refill can leave just its LF there, or nothing. NULs say only that a line begins,
+    // and those bytes have been read.
+    pos_[-1] = pos_[-2] = '\0';
+    LineMap map{ends_.get(), marks_.get(), pairs_.get()};
+    kernels_->map_lines(pos_, static_cast<std::size_t>(end_ - pos_), probes_, kLineLimit, map);
+    if (map.lines > 0) {
+      LineRun run{{pos_, map.size}, map.ends, map.marks, map.mark_words, map.pairs, map.pair_words,
+                  line_number_ + 1, map.lines};
+      pos_ += map.size;
+      line_number_ += map.lines;
       return run;
     }
-    // A window the pass could not settle comes before any line end: ReadLine takes the
-    // line. Otherwise not one whole line is left: move the rest to the buffer's start
-    // and read on.
-    if (settled < size / 64 || !Compact()) return {};
+    if (map.stopped) return {};
+    // Not one whole line left in the buffer: move the rest to its start and read on.
+    if (!Compact()) return {};
   }
   return {};
 }
@@ -188,8 +156,7 @@ std::string_view LineReader::ReadLineSlow() {
   bool after_lf = false;
   for (;;) {
     if (pos_ == end_ && !Refill(start, out)) break;
-    const char* no_mark = nullptr;
-    char* hit = pos_ + (kernels_->find_line_byte(pos_, end_, '\0', no_mark) - pos_);
+    char* hit = pos_ + (kernels_->find_line_byte(pos_, end_) - pos_);
     std::size_t run = static_cast<std::size_t>(hit - pos_);
     if (run > 0) {
       if (out != pos_) std::memmove(out, pos_, run);
@@ -214,14 +181,14 @@ std::string_view LineReader::ReadLineSlow() {
     } else if (c == kCtrlZ) {
       ended_ = true;
       break;
+    } else {
+      // NUL: dropped, and the long runs of them that a crash leaves are passed over fast.
+      while (pos_ < end_ && *pos_ == '\0') ++pos_;
     }
-    // NUL: dropped
     if (static_cast<std::size_t>(out - start) > kLineLimit) FailTooLong();
   }
   ++line_number_;
-  std::string_view line(start, static_cast<std::size_t>(out - start));
-  mark_offset_ = line.find(mark_);
-  return line;
+  return {start, static_cast<std::size_t>(out - start)};
 }
 
 }  // namespace brelvik

@@ -1,8 +1,10 @@
-// The scanner, with every kernel set this processor runs, against the plainest reading
-// of the rules (reference_scan.h).
+// The scanner, with every kernel this processor runs, against the plainest reading of
+// the rules (scan/reference_scan.h).
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string_view>
+#include <vector>
 
 #include "scan/activity_log_scanner.h"
 #include "scan/reference_scan.h"
@@ -11,17 +13,104 @@
 namespace brelvik {
 namespace {
 
+using testing::ReferenceScan;
+
 // Logs full of what is hard: door texts and near misses, line ends of every kind, NUL
-// bytes where runs of lines take them and where they do not, connection lines with odd
-// endings, now and then a Ctrl-Z. With `connections` low, the first date comes late (or
-// never) and the lines go in pairs for long.
-std::string RandomLog(std::mt19937& random, std::size_t pieces, int connections) {
+// bytes, connection lines with odd endings, now and then a Ctrl-Z.
+std::string RandomPieces(std::mt19937& random, std::size_t pieces) {
+  static const char* const kPieces[] = {
+      "DOOR #: ", "DOOR #: ", " executed", " executed", "bps on", " on 03-14-97", "-26",
+      "1", "7", "11", "80", "81", "0", "01", "\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r",
+      "\r\r", "", "DOOR #:", "DOOR # ", "door #: ", " ",
+      "Connected at 14400 bps on 12-31-99", "xx", "D", "DOOR", "\xb3\xc4",
+  };
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> rare(0, 2000);
+  std::string log;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    std::size_t index = pick(random);
+    if (index == 21) {
+      log += '\0';
+    } else {
+      log += kPieces[index];
+    }
+    if (rare(random) == 0) log += '\x1a';
+  }
+  return log;
+}
+
+// Stretches of whole lines of one shape each, as boards write them, long enough that
+// the bulk reading meets whole blocks of each, with the seams between them.
+std::string RandomShapes(std::mt19937& random, std::size_t lines) {
+  static const char* const kTexts[] = {
+      "Connected at 2400 bps on 09-28-92", "Connected at 9600 bps on 10-01-93 (ARQ)",
+      "  DOOR #: 7 executed", "  DOOR #: 12 executed by DOOR #: 12 executed", "  DOOR #: 80 executed",
+      "  DOOR #: 3 executed DOOR #: 5 executed", "  12:30 JOHN SMITH read 12 messages",
+      "  posted to All in conference 108", "", "bps on 00", "DOOR #: 81 executed",
+  };
+  static const std::string kEnds[] = {
+      "\r\n", "\r", std::string("\0\r\n", 3), "\r\n\r\n", std::string("\r\0\n", 3),
+      std::string("\n\0\r\r\n", 5), "\n\r\r\n", "\r\r\n",
+  };
+  std::uniform_int_distribution<std::size_t> text(0, std::size(kTexts) - 1);
+  std::uniform_int_distribution<std::size_t> end(0, std::size(kEnds) - 1);
+  std::uniform_int_distribution<int> roll(0, 99);
+  std::string log;
+  std::size_t shape = end(random);
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (roll(random) < 2) shape = end(random);
+    std::string line = kTexts[text(random)];
+    const int odd = roll(random);
+    if (odd < 3) line.insert(2 % (line.size() + 1), "\n\r");            // an LF CR pair inside
+    else if (odd < 5) line.insert(line.size() / 2, std::string(1, '\0'));  // a NUL inside the text
+    else if (odd < 6) line.insert(0, std::string(200, '\0'));            // a crash's padding
+    else if (odd < 7) line += std::string(70, 'x');                       // longer than a block
+    log += line;
+    log += kEnds[roll(random) < 90 ? shape : end(random)];
+  }
+  if (roll(random) < 10) log += '\x1a';
+  return log;
+}
+
+TEST(ScannerEquivalence, SameResultsAsTheStraightforwardReading) {
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<std::size_t> chunk(1, 700);
+    for (int round = 0; round < 300; ++round) {
+      std::string log = round % 2 == 0 ? RandomShapes(random, 20 + static_cast<std::size_t>(round) * 5)
+                                       : RandomPieces(random, 50 + static_cast<std::size_t>(round) * 10);
+      if (round >= 296) log = RandomShapes(random, 6'000);  // the last cross 128 KiB
+      DoorTable fast;
+      DoorTable plain;
+      for (int k = 1; k <= kDoorCount; ++k) {
+        std::string name = k % 9 == 0 ? "" : k % 13 == 0 ? "Q" : "Door" + std::to_string(k);
+        fast.Door(k).name = plain.Door(k).name = name;
+      }
+      DateRange fast_dates;
+      DateRange plain_dates;
+      std::size_t reads = round % 3 == 0 ? SIZE_MAX : chunk(random);
+      LineReader reader(MemorySource(log, reads), "log", *kernels);
+      ActivityLogScanner(reader, fast, fast_dates);
+      ReferenceScan(log, plain, plain_dates);
+      const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
+      ASSERT_EQ(fast_dates.first, plain_dates.first) << where;
+      ASSERT_EQ(fast_dates.last, plain_dates.last) << where;
+      for (int k = 1; k <= kDoorCount; ++k) {
+        ASSERT_EQ(fast.Door(k).count, plain.Door(k).count) << where << " door " << k;
+      }
+    }
+  }
+}
+
+// Logs whose connection lines are rare (the first date comes late, or never): the lines
+// go in pairs, the second of each examined, across many reads and many bulk runs. NUL
+// bytes stand where runs take them (before a line's CR) and where they do not.
+std::string RareConnections(std::mt19937& random, std::size_t pieces, int per_mille) {
   using namespace std::string_view_literals;
   static const std::string_view kPieces[] = {
       "DOOR #: "sv, "DOOR #: "sv, " executed"sv, " executed"sv, "1"sv, "7"sv, "11"sv, "80"sv,
       "81"sv, "0"sv, "01"sv, "\r\n"sv, "\r\n"sv, "\r\n"sv, "\r"sv, "\n"sv, "\n\r"sv, "\r\r"sv,
-      "\0"sv, "\0\r\n"sv, "\0\0\r"sv, "DOOR #:"sv, "DOOR # "sv, "door #: "sv, " "sv, "xx"sv,
-      "D"sv, "DOOR"sv, "\xb3\xc4"sv, "-26"sv, "bps"sv,
+      "\0"sv, "\0\r\n"sv, "\0\0\r"sv, "DOOR #:"sv, "door #: "sv, " "sv, "xx"sv, "bps"sv, "-26"sv,
   };
   static const std::string_view kConnections[] = {
       "bps on"sv, " on 03-14-97"sv, "Connected at 14400 bps on 12-31-99"sv,
@@ -29,62 +118,55 @@ std::string RandomLog(std::mt19937& random, std::size_t pieces, int connections)
   };
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
   std::uniform_int_distribution<std::size_t> connection(0, std::size(kConnections) - 1);
-  std::uniform_int_distribution<int> rare(0, 2000);
-  std::uniform_int_distribution<int> percent(0, 999);
+  std::uniform_int_distribution<int> roll(0, 999);
   std::string log;
   for (std::size_t i = 0; i < pieces; ++i) {
-    log += percent(random) < connections ? kConnections[connection(random)] : kPieces[pick(random)];
-    if (rare(random) == 0) log += '\x1a';
+    log += roll(random) < per_mille ? kConnections[connection(random)] : kPieces[pick(random)];
   }
   return log;
 }
 
-TEST(ScannerEquivalence, SameResultsAsTheStraightforwardReading) {
-  std::mt19937 random(20261222);
-  std::uniform_int_distribution<std::size_t> chunk(1, 700);
-  for (int round = 0; round < 300; ++round) {
-    std::size_t pieces = round < 290 ? 50 + round * 10 : 60'000;  // the last cross 128 KiB
-    const int connections = round % 4 == 0 ? 1 : round % 4 == 1 ? 10 : 100;
-    std::string log = RandomLog(random, pieces, connections);
-    DoorTable plain;
-    for (int k = 1; k <= kDoorCount; ++k) {
-      plain.Door(k).name = k % 9 == 0 ? "" : k % 13 == 0 ? "Q" : "Door" + std::to_string(k);
-    }
-    DoorTable fast = plain;
+TEST(ScannerEquivalence, LinesInPairsForLong) {
+  std::mt19937 random(19920928);
+  std::uniform_int_distribution<std::size_t> chunk(1, 5000);
+  for (int round = 0; round < 30; ++round) {
+    const std::string log = RareConnections(random, 2'000 + static_cast<std::size_t>(round) * 1'500,
+                                            round % 2 == 0 ? 0 : 1);
+    DoorTable names;
+    for (int k = 1; k <= kDoorCount; ++k) names.Door(k).name = k % 13 == 0 ? "Q" : "Door" + std::to_string(k);
+    DoorTable plain = names;
     DateRange plain_dates;
-    reference::ReferenceScan(log, plain, plain_dates);
-    std::size_t reads = round % 3 == 0 ? SIZE_MAX : chunk(random);
+    ReferenceScan(log, plain, plain_dates);
+    const std::size_t reads = round % 3 == 0 ? SIZE_MAX : chunk(random);
     for (const ByteKernels* kernels : RunnableKernels()) {
-      DoorTable doors = fast;
+      DoorTable doors = names;
       DateRange dates;
       LineReader reader(MemorySource(log, reads), "log", *kernels);
       ActivityLogScanner(reader, doors, dates);
       const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
       ASSERT_EQ(dates.first, plain_dates.first) << where;
       ASSERT_EQ(dates.last, plain_dates.last) << where;
-      ASSERT_EQ(dates.first_date_found, plain_dates.first_date_found) << where;
       for (int k = 1; k <= kDoorCount; ++k) {
-        ASSERT_EQ(doors.Door(k).count, plain.Door(k).count) << where << ", door " << k;
+        ASSERT_EQ(doors.Door(k).count, plain.Door(k).count) << where << " door " << k;
       }
     }
   }
 }
 
-// The shapes of log that old boards leave, each long enough for many runs: the scan must
-// give what the plain reading gives with every kernel set.
-TEST(ScannerEquivalence, EveryShapeOfLog) {
+// Each shape that old boards leave, whole, over several reads of the buffer.
+TEST(ScannerEquivalence, EveryShapeOfLogWhole) {
   struct Shape {
     const char* what;
-    std::string end;      // what ends each line
-    std::string inside;   // what stands inside each line
+    std::string end;     // what ends each line
+    std::string inside;  // what stands inside each door and event line
     bool connections;
   } shapes[] = {
       {"plain CR LF", "\r\n", "", true},
       {"lone CR", "\r", "", true},
-      {"NUL before every line end", std::string("\0\r\n", 3), "", true},
-      {"LF CR inside lines", "\r\n", "\n\r", true},
+      {"a NUL before every line end", std::string("\0\r\n", 3), "", true},
+      {"an LF CR pair inside lines", "\r\n", "\n\r", true},
       {"no connection line", "\r\n", "", false},
-      {"blank line after each", "\r\n\r\n", "", true},
+      {"a blank line after each", "\r\n\r\n", "", true},
   };
   std::mt19937 random(1992);
   for (const Shape& shape : shapes) {
@@ -100,11 +182,11 @@ TEST(ScannerEquivalence, EveryShapeOfLog) {
       }
       log += shape.end;
     }
-    DoorTable plain;
-    for (int k = 1; k <= kDoorCount; ++k) plain.Door(k).name = "Door" + std::to_string(k);
-    DoorTable names = plain;
+    DoorTable names;
+    for (int k = 1; k <= kDoorCount; ++k) names.Door(k).name = "Door" + std::to_string(k);
+    DoorTable plain = names;
     DateRange plain_dates;
-    reference::ReferenceScan(log, plain, plain_dates);
+    ReferenceScan(log, plain, plain_dates);
     for (const ByteKernels* kernels : RunnableKernels()) {
       DoorTable doors = names;
       DateRange dates;
@@ -113,7 +195,8 @@ TEST(ScannerEquivalence, EveryShapeOfLog) {
       ASSERT_EQ(dates.first, plain_dates.first) << shape.what << ", " << kernels->name;
       ASSERT_EQ(dates.last, plain_dates.last) << shape.what << ", " << kernels->name;
       for (int k = 1; k <= kDoorCount; ++k) {
-        ASSERT_EQ(doors.Door(k).count, plain.Door(k).count) << shape.what << ", " << kernels->name << ", door " << k;
+        ASSERT_EQ(doors.Door(k).count, plain.Door(k).count)
+            << shape.what << ", " << kernels->name << ", door " << k;
       }
     }
   }

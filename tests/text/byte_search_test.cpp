@@ -1,5 +1,4 @@
-// Every kernel set this processor runs against a plain model of what it must find: the
-// line-end rules a byte at a time, and the windows where a pass must stop.
+// Each kernel this processor runs against the line-end rules taken a byte at a time.
 #include "text/byte_search.h"
 
 #include <gtest/gtest.h>
@@ -13,115 +12,19 @@
 namespace brelvik {
 namespace {
 
-struct Pass {
-  std::size_t windows = 0;
-  std::vector<std::uint64_t> line_ends;
-  std::vector<std::uint64_t> marks;
-  std::vector<std::uint64_t> candidates;
-  std::vector<std::uint32_t> lines_before;
-  std::vector<std::uint32_t> marked;
-  bool operator==(const Pass&) const = default;
-};
-
-constexpr char kMark = '#';
-constexpr char kCandidate = 'b';
-
-// The pass by the rules, a byte at a time.
-Pass ModelPass(const std::string& bytes, std::size_t size) {
-  const std::size_t whole = size / 64;
-  // Where lines end, and the first window each byte stops the pass at.
-  std::vector<bool> ends(size, false);
-  std::vector<std::size_t> stop_at;  // windows that cannot be settled
-  bool own_lf = false;     // the last byte of the line that counts was an LF of the line
-  bool just_ended = false;  // the last byte was a CR that ended a line
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = bytes[i];
-    if (c == '\r' && !own_lf) {
-      ends[i] = true;
-      just_ended = true;
-      continue;
-    }
-    if (c == '\n') {
-      own_lf = !just_ended;
-    } else if (c == '\0') {
-      // Taken only in a run of NULs that a line-ending CR closes, after no LF of the line.
-      if (own_lf) stop_at.push_back(i / 64);
-      if (i + 1 < size && bytes[i + 1] != '\0' && bytes[i + 1] != '\r') stop_at.push_back((i + 1) / 64);
-    } else if (c == kCtrlZ) {
-      stop_at.push_back(i / 64);
-    } else {
-      own_lf = false;
-    }
-    just_ended = false;
-  }
-  Pass pass;
-  std::size_t line_start = 0;
-  std::uint32_t lines = 0;
-  for (std::size_t w = 0; w < whole; ++w) {
-    bool stop = w * 64 + 64 - line_start > kLineLimit;
-    for (std::size_t s : stop_at) stop = stop || s == w;
-    if (stop) break;
-    std::uint64_t line_ends = 0;
-    std::uint64_t marks = 0;
-    std::uint64_t candidates = 0;
-    pass.lines_before.push_back(lines);
-    for (std::size_t i = 0; i < 64; ++i) {
-      const std::size_t at = w * 64 + i;
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      if (ends[at]) {
-        line_ends |= bit;
-        line_start = at + 1;
-        ++lines;
-      }
-      if (bytes[at] == kMark) marks |= bit;
-      if (bytes[at] == kCandidate) candidates |= bit;
-    }
-    pass.line_ends.push_back(line_ends);
-    pass.marks.push_back(marks);
-    pass.candidates.push_back(candidates);
-    if (marks != 0) pass.marked.push_back(static_cast<std::uint32_t>(w));
-    ++pass.windows;
-  }
-  return pass;
-}
-
-Pass KernelPass(const ByteKernels& kernels, const std::string& bytes, std::size_t size) {
-  const std::size_t whole = size / 64;
-  std::vector<WindowInfo> windows(whole);
-  std::vector<std::uint32_t> marked(whole);
-  LineScan scan;
-  scan.data = bytes.data();
-  scan.size = size;
-  scan.mark = kMark;
-  scan.candidate = kCandidate;
-  scan.windows = windows.data();
-  scan.marked = marked.data();
-  Pass pass;
-  pass.windows = kernels.scan_lines(scan);
-  for (std::size_t w = 0; w < pass.windows; ++w) {
-    pass.line_ends.push_back(windows[w].line_ends);
-    pass.marks.push_back(windows[w].marks);
-    pass.candidates.push_back(windows[w].candidates);
-    pass.lines_before.push_back(windows[w].lines_before);
-  }
-  pass.marked.assign(marked.begin(), marked.begin() + static_cast<std::ptrdiff_t>(scan.marked_count));
-  return pass;
-}
-
-// Bytes drawn from those the kernels look for, in short stretches of plain lines or
-// one at a time.
-std::string RandomBytes(std::mt19937& random, std::size_t size, int plainness) {
-  static const char kBytes[] = {'\r', '\n', '\0', kCtrlZ, '\t', '#', 'b', 'n', 'x', ' ', '\xb3', '\x1b'};
-  static const char* const kStretches[] = {"abc#def\r\n", "xbps on 99\r\n", "lone\r", "nul\0\r\n",
-                                           "lf\n\rcr\r\n", "\r\n\r\n", "a\n\r\n\rb\r"};
+// Random bytes rich in what the rules treat specially, in stretches of one shape.
+std::string RandomBytes(std::mt19937& random, std::size_t size) {
+  static const char kBytes[] = {'\r', '\n', '\0', 'a', 'b', 'n', '#', ' ', '9', '\t', '\x1b', '\xb3'};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
-  std::uniform_int_distribution<std::size_t> stretch(0, std::size(kStretches) - 1);
-  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<int> roll(0, 999);
   std::string bytes;
   while (bytes.size() < size) {
-    if (percent(random) < plainness) {
-      const char* s = kStretches[stretch(random)];
-      bytes.append(s, s == kStretches[3] ? 6 : std::char_traits<char>::length(s));
+    const int r = roll(random);
+    if (r < 300) {
+      bytes += "text ab##n  bps on 92";
+      bytes += r < 100 ? "\r\n" : r < 150 ? "\r" : r < 200 ? std::string("\0\r\n", 3) : "\n\r";
+    } else if (r < 302) {
+      bytes += '\x1a';
     } else {
       bytes += kBytes[pick(random)];
     }
@@ -130,75 +33,146 @@ std::string RandomBytes(std::mt19937& random, std::size_t size, int plainness) {
   return bytes;
 }
 
-TEST(ByteSearch, EveryKernelSetFindsWhatTheRulesSay) {
-  std::mt19937 random(4711);
-  for (int round = 0; round < 4000; ++round) {
-    const std::size_t size = static_cast<std::size_t>(round % 700);
-    // Bytes after the data as the reader's buffer has them: there, but not searched.
-    std::string bytes = RandomBytes(random, size + 64, 60 + round % 41);
-    const Pass model = ModelPass(bytes, size);
-    for (const ByteKernels* kernels : RunnableKernels()) {
-      ASSERT_EQ(KernelPass(*kernels, bytes, size), model) << kernels->name << ", round " << round;
+// The CRs that end lines in `bytes`, read from a line start by the rules; reading stops
+// at a Ctrl-Z. A CR on the last byte is left out (its LF may come).
+std::vector<std::size_t> LineEnds(const std::string& bytes) {
+  std::vector<std::size_t> ends;
+  bool after_lf = false;  // the last byte the line kept is an LF
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\x1a') break;
+    if (c == '\r' && !after_lf) {
+      if (i + 1 == bytes.size()) break;
+      ends.push_back(i);
+      if (bytes[i + 1] == '\n') ++i;
+      after_lf = false;
+    } else if (c != '\0') {
+      after_lf = c == '\n';
+    }
+  }
+  return ends;
+}
 
-      const char* p = bytes.data() + round % 3;
-      const char* end = bytes.data() + size;
-      if (p > end) continue;
-      const char* model_mark = nullptr;
-      const char* model_hit = end;
-      for (const char* q = p; q < end; ++q) {
+TEST(ByteSearch, FindLineByteFindsTheFirstOfCrLfNulCtrlZ) {
+  std::mt19937 random(7);
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    for (int round = 0; round < 500; ++round) {
+      std::string bytes(static_cast<std::size_t>(round % 97), 'x');
+      const std::string tail = RandomBytes(random, 40);
+      bytes += tail;
+      const char* p = bytes.data();
+      const char* expected = p + bytes.size();
+      for (const char* q = p; q < p + bytes.size(); ++q) {
         if (IsLineByte(*q)) {
-          model_hit = q;
+          expected = q;
           break;
         }
-        if (*q == kMark && model_mark == nullptr) model_mark = q;
       }
-      const char* mark = nullptr;
-      ASSERT_EQ(kernels->find_line_byte(p, end, kMark, mark), model_hit) << kernels->name << ", round " << round;
-      ASSERT_EQ(mark, model_mark) << kernels->name << ", round " << round;
+      EXPECT_EQ(kernels->find_line_byte(p, p + bytes.size()) - p, expected - p) << kernels->name;
     }
   }
 }
 
-TEST(ByteSearch, APassStopsWhereTheRulesNeedLinesOneByOne) {
+TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
+  std::mt19937 random(11);
+  const Probes probes{'#', 'b', 'n', 5};
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    for (int round = 0; round < 400; ++round) {
+      const std::size_t size = 1 + static_cast<std::size_t>(round) * 7 % 2000;
+      // The two bytes before the data end a line (or stand before the buffer); room after
+      // it for the kernel to read.
+      static const std::string kBefore[] = {std::string(2, '\0'), "\r\n", "x\r"};
+      std::string buffer = kBefore[round % 3] + RandomBytes(random, size) + std::string(128, 'z');
+      const char* p = buffer.data() + 2;
+      std::vector<std::uint64_t> ends(size / 64 + 2);
+      std::vector<MapWord> marks(size / 64 + 2);
+      std::vector<MapWord> pairs(size / 64 + 2);
+      LineMap map{ends.data(), marks.data(), pairs.data()};
+      kernels->map_lines(p, size, probes, kLineLimit, map);
+      const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
+
+      // The ends found are the first ones the rules give, and the run ends with a line.
+      const std::vector<std::size_t> all = LineEnds(std::string(p, size));
+      std::vector<std::size_t> found;
+      for (std::size_t i = 0; i < map.size; ++i) {
+        if ((ends[i / 64] >> (i % 64)) & 1) found.push_back(i);
+      }
+      ASSERT_LE(found.size(), all.size()) << where;
+      ASSERT_EQ(found, std::vector<std::size_t>(all.begin(), all.begin() + static_cast<long>(found.size())))
+          << where;
+      ASSERT_EQ(map.lines, found.size()) << where;
+      if (found.empty()) {
+        ASSERT_EQ(map.size, 0u) << where;
+      } else {
+        const std::size_t last = found.back();
+        ASSERT_EQ(map.size, last + 1 + (p[last + 1] == '\n' ? 1 : 0)) << where;
+      }
+      // Lines are left out only before what the rules take one at a time.
+      if (!map.stopped) {
+        ASSERT_EQ(found.size(), all.size()) << where;
+      }
+
+      // The words listed hold exactly the marks and pairs of the run, with the lines before.
+      auto check = [&](const std::vector<MapWord>& words, std::size_t count, auto&& is_one,
+                       const char* what) {
+        std::size_t at = 0;
+        for (std::size_t w = 0; w * 64 < map.size; ++w) {
+          std::uint64_t bits = 0;
+          for (std::size_t i = 64 * w; i < std::min(map.size, 64 * w + 64); ++i) {
+            if (is_one(i)) bits |= std::uint64_t{1} << (i % 64);
+          }
+          if (bits == 0) continue;
+          ASSERT_LT(at, count) << where << ", " << what;
+          EXPECT_EQ(words[at].word, w) << where << ", " << what;
+          EXPECT_EQ(words[at].bits, bits) << where << ", " << what << " word " << w;
+          std::size_t before = 0;
+          while (before < found.size() && found[before] < 64 * w) ++before;
+          EXPECT_EQ(words[at].lines_before, before) << where << ", " << what;
+          // Pairs are asked for: which bytes stand after an odd number of line ends.
+          std::uint64_t odd = 0;
+          for (std::size_t i = 64 * w, ended = before; i < 64 * w + 64; ++i) {
+            while (ended < found.size() && found[ended] <= i) ++ended;
+            if (ended % 2 != 0) odd |= std::uint64_t{1} << (i % 64);
+          }
+          const std::uint64_t in_run = map.size - 64 * w >= 64 ? ~std::uint64_t{0}
+                                                               : (std::uint64_t{1} << (map.size - 64 * w)) - 1;
+          EXPECT_EQ(words[at].odd_lines & in_run, odd & in_run) << where << ", " << what << " word " << w;
+          ++at;
+        }
+        EXPECT_EQ(at, count) << where << ", " << what;
+      };
+      check(marks, map.mark_words, [&](std::size_t i) { return p[i] == '#'; }, "marks");
+      check(pairs, map.pair_words, [&](std::size_t i) { return p[i] == 'b' && p[i + 5] == 'n'; }, "pairs");
+    }
+  }
+}
+
+TEST(ByteSearch, MapLinesStopsBeforeWhatLinesMustBeReadOneAtATime) {
+  const std::string line = "a line of text\r\n";
   struct Row {
     const char* what;
-    std::string bytes;
-    std::size_t windows;
+    std::string trouble;
   } rows[] = {
-      {"plain lines", std::string(62, 'a') + "\r\n" + std::string(62, 'b') + "\r\n", 2},
-      {"lone CR and LF CR inside lines", std::string(60, 'a') + "\n\rb\r" + std::string(62, 'b') + "\r\n", 2},
-      {"a Ctrl-Z", std::string(62, 'a') + "\r\n" + "b\x1a" + std::string(60, 'b') + "\r\n", 1},
-      {"NULs before a line's CR", std::string(60, 'a') + std::string(2, '\0') + "\r\n" + std::string(62, 'b') + "\r\n", 2},
-      {"a NUL inside a line", std::string(62, 'a') + "\r\n" + std::string("b\0c", 3) + std::string(59, 'b') + "\r\n", 1},
-      {"a NUL after an LF of the line", std::string(62, 'a') + "\r\n" + std::string("b\n\0\r", 4) + std::string(58, 'b') + "\r\n", 1},
-      {"a NUL after a line's LF", std::string(62, 'a') + "\r\n" + std::string("\0\r", 2) + std::string(60, 'b') + "\r\n", 2},
-      {"a NUL ending a window, then a letter", std::string(61, 'a') + "\r\n" + std::string(1, '\0') + std::string(62, 'b') + "\r\n", 1},
-      {"a NUL ending a window, then its CR", std::string(61, 'a') + "\r\n" + std::string(1, '\0') + "\r" + std::string(61, 'b') + "\r\n", 2},
-      {"less than a window", "ab\r\n", 0},
+      {"a Ctrl-Z", "ab\x1a" "cd\r\n"},
+      {"NULs inside the text", std::string("DOOR #: 1\0 executed\r\n", 21)},
+      {"a line that may be too long", std::string(kLineLimit, 'x') + "\r\n"},
   };
-  for (const Row& row : rows) {
-    std::string bytes = row.bytes + std::string(64, 'z');
-    EXPECT_EQ(ModelPass(bytes, row.bytes.size()).windows, row.windows) << row.what << ", model";
-    for (const ByteKernels* kernels : RunnableKernels()) {
-      EXPECT_EQ(KernelPass(*kernels, bytes, row.bytes.size()).windows, row.windows)
-          << row.what << ", " << kernels->name;
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    for (const Row& row : rows) {
+      std::string lines;
+      for (int i = 0; i < 10; ++i) lines += line;
+      const std::string bytes = "\r\n" + lines + row.trouble + line + std::string(128, 'z');
+      const std::size_t size = bytes.size() - 130;
+      std::vector<std::uint64_t> ends(size / 64 + 2);
+      std::vector<MapWord> words(size / 64 + 2);
+      std::vector<MapWord> pairs(size / 64 + 2);
+      LineMap map{ends.data(), words.data(), pairs.data()};
+      kernels->map_lines(bytes.data() + 2, size, Probes{}, kLineLimit, map);
+      EXPECT_TRUE(map.stopped) << kernels->name << ", " << row.what;
+      EXPECT_EQ(map.size, lines.size()) << kernels->name << ", " << row.what;
+      EXPECT_EQ(map.lines, 10u) << kernels->name << ", " << row.what;
     }
   }
-
-  // A line that may pass the limit is left to the line-at-a-time reading.
-  std::string gap = std::string(62, 'a') + "\r\n" + std::string(kLineLimit, 'x') + "\r\n";
-  for (const ByteKernels* kernels : RunnableKernels()) {
-    Pass pass = KernelPass(*kernels, gap, gap.size());
-    EXPECT_EQ(pass.windows, (kLineLimit + 64) / 64) << kernels->name;
-    EXPECT_EQ(pass.line_ends[0], std::uint64_t{1} << 62) << kernels->name;
-  }
-}
-
-TEST(ByteSearch, EveryProcessorRunsThePortableSetAndTheBestIsTheLast) {
-  auto sets = RunnableKernels();
-  ASSERT_FALSE(sets.empty());
-  EXPECT_EQ(sets.front()->set, KernelSet::kPortable);
-  EXPECT_EQ(&BestKernels(), sets.back());
 }
 
 }  // namespace

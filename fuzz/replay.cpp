@@ -1,6 +1,8 @@
-// Runs a fuzz target over the inputs named on the command line (files, or folders of
-// them) without libFuzzer: for hosts that have none, such as a cross build run under an
-// emulator. Exits at the first input the target aborts on, like libFuzzer.
+// A main for the fuzz targets where libFuzzer does not run (another processor, under
+// an emulator): each input named, or each file of each folder named, goes once through
+// the target. A finding ends the run as libFuzzer's would, with an abort.
+//   TARGET FILE_OR_FOLDER...
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,12 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 int main(int argc, char** argv) {
   std::vector<std::filesystem::path> inputs;
   for (int i = 1; i < argc; ++i) {
-    if (std::filesystem::is_directory(argv[i])) {
-      for (const auto& entry : std::filesystem::directory_iterator(argv[i])) inputs.push_back(entry.path());
+    const std::filesystem::path path = argv[i];
+    if (std::filesystem::is_directory(path)) {
+      for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        if (entry.is_regular_file()) inputs.push_back(entry.path());
+      }
     } else {
-      inputs.emplace_back(argv[i]);
+      inputs.push_back(path);
     }
   }
+  std::sort(inputs.begin(), inputs.end());
   for (const auto& input : inputs) {
     std::ifstream file(input, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -1,0 +1,303 @@
+#pragma once
+// The line-end rules on 64-byte blocks of bits, shared by every form of map_lines: each
+// kernel file supplies a classifier (what its instructions make of 64 bytes) and
+// instantiates MapLinesWith with it. For the kernel files only, which include it after
+// every other header. Everything here has internal linkage: each kernel file has its
+// own copy, built for its own instructions, and no copy built for AVX2 can stand in for
+// another file's.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "text/byte_search.h"
+
+namespace brelvik::kernels {
+namespace {
+
+// One bit a byte of a 64-byte block: bit i for byte i.
+struct BlockBits {
+  std::uint64_t cr;
+  std::uint64_t lf;
+  std::uint64_t nul;
+  std::uint64_t ctrl_z;
+  std::uint64_t mark;
+  std::uint64_t pair;
+};
+
+// Bit i set when an odd number of bits stand at or below i.
+inline std::uint64_t PrefixParity(std::uint64_t x) {
+  for (int shift = 1; shift < 64; shift *= 2) x ^= x << shift;
+  return x;
+}
+
+template <class Classifier>
+int Count(std::uint64_t x) {
+  if constexpr (Classifier::kPopcount) {
+    return std::popcount(x);
+  } else {
+    return CountBits(x);
+  }
+}
+
+// What one block hands the next; all zero at the start of a line. Each carry is 0 or 1,
+// standing for bit 63 of the block before.
+struct BlockState {
+  std::uint64_t last_cr = 0;
+  std::uint64_t before_last_cr = 0;  // byte 62
+  std::uint64_t last_lf = 0;
+  std::uint64_t lf_nuls = 0;       // it ended in NULs that follow an LF
+  std::uint64_t in_line_end = 0;   // its last byte belongs to a line end (see Step)
+  std::uint64_t last_ordinary = 0;
+  std::uint64_t text_nuls = 0;     // it ended in NULs that follow an ordinary byte
+
+  // Whether a plain block may follow: nothing carried over but a plain line end.
+  bool Clean() const { return (lf_nuls | text_nuls | ((last_cr | last_lf) & ~in_line_end)) == 0; }
+
+  // After plain blocks (every LF right after a CR, no NUL, no Ctrl-Z) that followed a
+  // clean one: every CR ended a line and every LF went with one. `cr` holds the CRs of
+  // the last of them, `last` its last byte.
+  void AfterPlain(std::uint64_t cr, char last) {
+    last_cr = cr >> 63;
+    before_last_cr = (cr >> 62) & 1;
+    last_lf = last == '\n' ? 1 : 0;
+    in_line_end = last_cr | last_lf;
+    last_ordinary = in_line_end ^ 1;
+  }
+
+  // After blocks that Simple took, the last of them with these line ends, last byte and
+  // byte before it. Clean when its last byte is not CR or LF, or goes with a line end.
+  bool AfterSimple(std::uint64_t ends, char last, char before) {
+    last_cr = last == '\r' ? 1 : 0;
+    before_last_cr = before == '\r' ? 1 : 0;
+    last_lf = last == '\n' ? 1 : 0;
+    in_line_end = (ends >> 63) | (last_lf & (ends >> 62));
+    last_ordinary = last != '\r' && last != '\n' && last != '\0' && last != kCtrlZ ? 1 : 0;
+    return Clean();
+  }
+
+  // A whole block after a clean one in which no CR comes right after an LF that comes
+  // right after a CR (no empty line after CR LF, no LF CR LF), there is no Ctrl-Z, and
+  // each NUL stands between an ordinary byte and a CR: then a CR ends its line exactly
+  // when the byte before it is not an LF. Lone CRs, a NUL before each line end and LF
+  // CR pairs inside lines are all of this kind. `next_cr` tells whether the byte after
+  // the block is a CR. False, and nothing changed, for any other block. `plain` says
+  // whether the block would have passed as plain.
+  bool Simple(const BlockBits& bits, std::uint64_t next_cr, std::uint64_t& ends, bool& plain) {
+    const std::uint64_t cr = bits.cr;
+    const std::uint64_t lf = bits.lf;
+    const std::uint64_t nul = bits.nul;
+    const std::uint64_t after_lf = (lf << 1) | last_lf;
+    const std::uint64_t two_after_cr = (cr << 2) | (last_cr << 1) | before_last_cr;
+    const std::uint64_t ordinary = ~(cr | lf | nul);
+    const std::uint64_t after_ordinary = (ordinary << 1) | last_ordinary;
+    const std::uint64_t before_cr = (cr >> 1) | (next_cr << 63);
+    if ((bits.ctrl_z | (cr & after_lf & two_after_cr) | (nul & ~(after_ordinary & before_cr))) != 0) {
+      return false;
+    }
+    ends = cr & ~after_lf;
+    plain = (nul | (lf & ~((cr << 1) | last_cr))) == 0;
+    last_cr = cr >> 63;
+    before_last_cr = (cr >> 62) & 1;
+    last_lf = lf >> 63;
+    in_line_end = (ends >> 63) | (last_lf & (ends >> 62));  // an LF right after an end goes with it
+    last_ordinary = ordinary >> 63;
+    return true;
+  }
+
+  // The CRs of the block that end lines, in order, up to the first byte the rules must
+  // take one at a time; `stop` is set when there is such a byte.
+  //
+  // A CR ends its line unless the last byte the line kept is an LF; an LF right after a
+  // CR that ends a line is part of that line end; NULs are dropped. So CR and LF bytes
+  // form groups: an LF joins the CR right before it, a CR joins the LF before it (NULs
+  // between them apart). A group that starts with a CR is all line ends (CR, LF, CR,
+  // LF: each CR ends a line, each LF goes with it); one that starts with an LF is all
+  // text (LF, CR: the pair stays in the line). Additions carry a bit along each group.
+  std::uint64_t Step(const BlockBits& bits, std::uint64_t valid, bool& stop) {
+    const std::uint64_t cr = bits.cr & valid;
+    const std::uint64_t lf = bits.lf & valid;
+    const std::uint64_t nul = bits.nul & valid;
+    const std::uint64_t ctrl_z = bits.ctrl_z & valid;
+
+    const std::uint64_t after_lf = (lf << 1) | last_lf;
+    const std::uint64_t lf_nul_runs = nul & ~(nul + (nul & (after_lf | lf_nuls)));
+    const std::uint64_t after_lf_nuls = ((lf_nul_runs << 1) | lf_nuls) & ~nul;
+    const std::uint64_t joins = (cr & (after_lf | after_lf_nuls)) | (lf & ((cr << 1) | last_cr));
+    const std::uint64_t joined = joins | lf_nul_runs;  // each bit joins the bit before
+    const std::uint64_t cr_starts = cr & ~joins;
+    const std::uint64_t first_joined = ((cr_starts << 1) | in_line_end) & joined;
+    const std::uint64_t line_end = cr_starts | (joined & ~(joined + first_joined));
+    std::uint64_t ends = line_end & cr;
+
+    // NULs with ordinary bytes on both sides: a search of the raw bytes would not see
+    // the text the line holds once they are dropped.
+    const std::uint64_t ordinary = ~(cr | lf | nul | ctrl_z) & valid;
+    const std::uint64_t text_nul_runs =
+        nul & ~(nul + (nul & ((ordinary << 1) | last_ordinary | text_nuls)));
+    const std::uint64_t trouble = ctrl_z | (((text_nul_runs << 1) | text_nuls) & ordinary);
+    if (trouble != 0) {
+      ends &= (trouble & (0 - trouble)) - 1;  // the ends before the first such byte
+      stop = true;
+    }
+
+    last_cr = cr >> 63;
+    before_last_cr = (cr >> 62) & 1;
+    last_lf = lf >> 63;
+    lf_nuls = lf_nul_runs >> 63;
+    in_line_end = line_end >> 63;
+    last_ordinary = ordinary >> 63;
+    text_nuls = text_nul_runs >> 63;
+    return ends;
+  }
+};
+
+// The bytes around a block that BlockState::Simple looks at, for a block at p.
+inline bool SimpleBlock(const char* p, BlockBits& bits) {
+  const std::uint64_t before_cr = p[-1] == '\r' ? 1 : 0;
+  const std::uint64_t before_lf = p[-1] == '\n' ? 1 : 0;
+  const char b = p[-1];
+  const std::uint64_t before_ordinary = b != '\r' && b != '\n' && b != '\0' && b != kCtrlZ ? 1 : 0;
+  BlockState state;
+  state.last_cr = before_cr;
+  state.before_last_cr = p[-2] == '\r' ? 1 : 0;
+  state.last_lf = before_lf;
+  state.last_ordinary = before_ordinary;
+  std::uint64_t ends;
+  bool plain;
+  if (!state.Simple(bits, p[64] == '\r' ? 1 : 0, ends, plain)) return false;
+  bits.cr = ends;
+  return true;
+}
+
+// Classifier::kPairs says whether pairs are looked for at all. Classifier::Plain fills
+// cr, mark and pair and says yes when every LF of the 64 bytes
+// comes right after a CR (the byte before them counts) and none is a NUL or a Ctrl-Z.
+// Classifier::Simple fills cr with the CRs that end lines, mark and pair, and says yes
+// for a block BlockState::Simple takes, reading the two bytes before it and the one
+// after. Classifier::Full fills every field.
+// Drops what a map word list holds past word `last` and past `kept` in it.
+void TrimWords(MapWord* words, std::size_t& count, std::size_t last, std::uint64_t kept) {
+  while (count > 0 && words[count - 1].word > last) --count;
+  if (count > 0 && words[count - 1].word == last) {
+    words[count - 1].bits &= kept;
+    if (words[count - 1].bits == 0) --count;
+  }
+}
+
+template <class Classifier>
+void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
+                  LineMap& map) {
+  const Classifier classify(probes);
+  BlockState state;
+  map.size = 0;
+  map.lines = 0;
+  map.mark_words = 0;
+  map.pair_words = 0;
+  map.stopped = false;
+  // Blocks in a row without a line end. A line that ends within this many more than
+  // its start block has at most 64 * (gap + 1) + 62 bytes, NULs and all.
+  const std::size_t longest_gap = line_limit > 126 ? (line_limit - 126) / 64 : 0;
+  std::size_t gap = 0;
+  std::size_t lines = 0;
+  std::size_t last_word = SIZE_MAX;  // the last word with a line end
+  std::uint64_t* const all_ends = map.ends;
+  MapWord* const marks = map.marks;
+  MapWord* const pairs = map.pairs;
+  std::size_t mark_words = 0;
+  std::size_t pair_words = 0;
+  const std::size_t blocks = (size + 63) / 64;
+  const std::size_t whole_blocks = size / 64;
+  auto keep = [&](std::size_t w, const BlockBits& bits, std::uint64_t ends) {
+    all_ends[w] = ends;
+    // Written whatever the bits, kept when there are some: no branch on them.
+    const auto lines_before = static_cast<std::uint32_t>(lines);
+    std::uint64_t odd_lines = 0;
+    if constexpr (Classifier::kPairs) {
+      odd_lines = Classifier::PrefixParity(ends) ^ (0 - std::uint64_t{lines_before & 1});
+    }
+    marks[mark_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.mark, odd_lines};
+    mark_words += bits.mark != 0 ? 1 : 0;
+    if constexpr (Classifier::kPairs) {
+      pairs[pair_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.pair, odd_lines};
+      pair_words += bits.pair != 0 ? 1 : 0;
+    }
+    lines += static_cast<std::size_t>(Count<Classifier>(ends));
+    last_word = ends != 0 ? w : last_word;
+    gap = ends != 0 ? 0 : gap + 1;
+    return gap > longest_gap;  // the line under way may be too long: it is read one at a time
+  };
+  std::size_t w = 0;
+  bool stop = false;
+  bool try_plain = true;  // after a block that was not plain, the next most likely is not either
+  while (w < blocks && !stop) {
+    if (state.Clean()) {
+      // The usual blocks, plain or simple, in loops of their own.
+      BlockBits bits;
+      if (try_plain) {
+        std::uint64_t cr = 0;
+        const std::size_t start = w;
+        while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits)) {
+          cr = bits.cr;
+          stop = keep(w, bits, cr);
+          ++w;
+        }
+        if (w != start) state.AfterPlain(cr, p[64 * w - 1]);
+        if (w == blocks || stop) break;
+      }
+      bool clean = true;
+      const std::size_t start = w;
+      std::uint64_t ends = 0;
+      // A few at a time: plain blocks, cheaper to check, may come back.
+      while (clean && w < whole_blocks && w - start < 8 && !stop && classify.Simple(p + 64 * w, bits)) {
+        ends = bits.cr;
+        stop = keep(w, bits, ends);
+        ++w;
+        const char last = p[64 * w - 1];
+        // Simple blocks follow one another while each ends clean.
+        clean = (last != '\r' && last != '\n') || ((ends >> 63) | ((last == '\n') & (ends >> 62))) != 0;
+      }
+      if (w != start) {
+        state.AfterSimple(ends, p[64 * w - 1], p[64 * w - 2]);
+        try_plain = true;
+        continue;
+      }
+      if (w == blocks || stop) break;
+    }
+    const std::size_t left = size - 64 * w;
+    const BlockBits bits = classify.Full(p + 64 * w);
+    const std::uint64_t ends =
+        state.Step(bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop);
+    stop = keep(w, bits, ends) || stop;
+    try_plain = true;
+    ++w;
+  }
+  map.stopped = stop;
+  if (last_word == SIZE_MAX) return;
+  std::size_t last_end = 64 * last_word + 63 - static_cast<std::size_t>(std::countl_zero(map.ends[last_word]));
+  if (last_end + 1 == size) {
+    // An LF may yet come for this CR: its line waits for more data.
+    map.ends[last_word] &= ~(std::uint64_t{1} << (last_end % 64));
+    --lines;
+    last_end = SIZE_MAX;
+    for (std::size_t i = last_word + 1; i-- > 0;) {
+      if (map.ends[i] != 0) {
+        last_end = 64 * i + 63 - static_cast<std::size_t>(std::countl_zero(map.ends[i]));
+        break;
+      }
+    }
+    if (last_end == SIZE_MAX) return;
+  }
+  map.mark_words = mark_words;
+  map.pair_words = pair_words;
+  const std::size_t run = last_end + 1 + (p[last_end + 1] == '\n' ? 1 : 0);
+  const std::size_t last = (run - 1) / 64;
+  const std::uint64_t kept = run % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (run % 64)) - 1;
+  map.ends[last] &= kept;
+  TrimWords(map.marks, map.mark_words, last, kept);
+  TrimWords(map.pairs, map.pair_words, last, kept);
+  map.size = run;
+  map.lines = lines;
+}
+
+}  // namespace
+}  // namespace brelvik::kernels
