@@ -9,6 +9,7 @@
 #include <string>
 
 #include "scan/activity_log_scanner.h"
+#include "scan/line_runs.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ void Scan(benchmark::State& state, std::string shape, const brelvik::ByteKernels
   for (auto _ : state) {
     brelvik::DoorTable doors = names;
     brelvik::DateRange dates;
-    brelvik::LineReader reader(brelvik::MemoryViewSource(log), "log", *kernels);
-    brelvik::ActivityLogScanner(reader, doors, dates);
+    brelvik::LineReader reader(brelvik::MemoryViewSource(log), "log");
+    brelvik::ActivityLogScanner(reader, doors, dates, *kernels);
     benchmark::DoNotOptimize(doors.Door(1).count);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
@@ -54,10 +55,11 @@ void Scan(benchmark::State& state, std::string shape, const brelvik::ByteKernels
 void ReadLines(benchmark::State& state, std::string shape, const brelvik::ByteKernels* kernels) {
   const std::string& log = Log(shape);
   for (auto _ : state) {
-    brelvik::LineReader reader(brelvik::MemoryViewSource(log), "log", *kernels);
+    brelvik::LineReader reader(brelvik::MemoryViewSource(log), "log");
+    brelvik::LineRuns runs(reader, *kernels);
     std::size_t lines = 0;
     while (true) {
-      const brelvik::LineRun run = reader.ReadLines();
+      const brelvik::LineRun run = runs.Next();
       if (run.lines > 0) {
         lines += run.lines;
       } else if (reader.AtEnd()) {
@@ -85,10 +87,10 @@ void Copy(benchmark::State& state) {
 }
 
 // ReadLine alone, a line at a time, as the settings files are read.
-void ReadLine(benchmark::State& state, const brelvik::ByteKernels* kernels) {
+void ReadLine(benchmark::State& state) {
   const std::string& log = Log("plain");
   for (auto _ : state) {
-    brelvik::LineReader reader(brelvik::MemoryViewSource(log), "log", *kernels);
+    brelvik::LineReader reader(brelvik::MemoryViewSource(log), "log");
     std::size_t bytes = 0;
     while (!reader.AtEnd()) bytes += reader.ReadLine().size();
     benchmark::DoNotOptimize(bytes);
@@ -108,10 +110,8 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("ReadLines/" + name).c_str(), ReadLines, shape, kernels)
           ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark((std::string("ReadLine/plain/") + kernels->name).c_str(), ReadLine,
-                                 kernels)
-        ->Unit(benchmark::kMillisecond);
   }
+  benchmark::RegisterBenchmark("ReadLine/plain", ReadLine)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/line_runs.h"
 #include "text/failure.h"
 #include "text/line_reader.h"
 #include "text/text.h"
@@ -37,13 +38,13 @@ void SplitRun(const brelvik::LineRun& run, std::vector<std::string>& lines) {
 }
 
 Outcome Read(const std::string& bytes, std::size_t chunk, const brelvik::ByteKernels* runs) {
-  brelvik::LineReader reader(brelvik::MemorySource(bytes, chunk), "fuzz",
-                             runs != nullptr ? *runs : brelvik::BestKernels());
+  brelvik::LineReader reader(brelvik::MemorySource(bytes, chunk), "fuzz");
+  brelvik::LineRuns bulk(reader, runs != nullptr ? *runs : brelvik::BestKernels());
   Outcome out;
   try {
     while (true) {
       if (runs != nullptr) {
-        const brelvik::LineRun run = reader.ReadLines();
+        const brelvik::LineRun run = bulk.Next();
         if (run.lines > 0) {
           if (run.first_line != out.lines.size() + 1) std::abort();
           SplitRun(run, out.lines);

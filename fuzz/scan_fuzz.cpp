@@ -23,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const brelvik::ByteKernels* kernels : brelvik::RunnableKernels()) {
     brelvik::DoorTable doors = names;
     brelvik::DateRange dates;
-    brelvik::LineReader reader(brelvik::MemorySource(log, chunk), "fuzz", *kernels);
+    brelvik::LineReader reader(brelvik::MemorySource(log, chunk), "fuzz");
     bool read = true;
     try {
-      brelvik::ActivityLogScanner(reader, doors, dates);
+      brelvik::ActivityLogScanner(reader, doors, dates, *kernels);
     } catch (const brelvik::Failure&) {
       read = false;
     }

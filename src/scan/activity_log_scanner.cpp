@@ -8,6 +8,8 @@
 #include <cstring>
 #include <span>
 
+#include "scan/line_runs.h"
+
 namespace brelvik {
 
 namespace {
@@ -256,16 +258,18 @@ void ExamineRun(const LineRun& run, const Countable& countable, DoorTable& doors
 
 }  // namespace
 
-void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates) {
+void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
+                        const ByteKernels& kernels) {
   const Countable countable(doors);
+  LineRuns runs(log, kernels);
   // A door text's '#', and while lines are read in pairs the 'b' and 'n' of "bps on".
-  log.Watch(dates.first_date_found ? Probes{'#'} : Probes{'#', 'b', 'n', 5});
+  runs.Watch(dates.first_date_found ? Probes{'#'} : Probes{'#', 'b', 'n', 5});
   while (true) {
-    const LineRun run = log.ReadLines();
+    const LineRun run = runs.Next();
     if (run.lines > 0) {
       const bool found = dates.first_date_found;
       ExamineRun(run, countable, doors, dates);
-      if (dates.first_date_found != found) log.Watch(Probes{'#'});
+      if (dates.first_date_found != found) runs.Watch(Probes{'#'});
       continue;
     }
     if (log.AtEnd()) break;
@@ -276,7 +280,7 @@ void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates) {
     const bool examined = found || (log.LineNumber() + 1) % 2 == 0;
     const std::string_view line = log.ReadLine();
     if (examined) ExamineLine(line, countable, doors, dates);
-    if (dates.first_date_found != found) log.Watch(Probes{'#'});
+    if (dates.first_date_found != found) runs.Watch(Probes{'#'});
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "scan/byte_search.h"
 #include "text/board.h"
 #include "text/line_reader.h"
 
@@ -43,7 +44,10 @@ inline int DoorTextAt(std::string_view line, std::size_t hash) {
 }
 
 // Reads the log from its first byte to its end: the dates into `dates`, each door's
-// executions onto its count.
-void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates);
+// executions onto its count. Whole runs of lines are read in bulk with `kernels` (the
+// processor's best; tests pass each form in turn), the few lines a run may not hold with
+// the reader's ReadLine.
+void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
+                        const ByteKernels& kernels = BestKernels());
 
 }  // namespace brelvik

@@ -1,10 +1,10 @@
 #include "text/line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "text/byte_search.h"
 #include "text/failure.h"
 #include "text/interrupt.h"
 #include "text/text.h"
@@ -15,12 +15,10 @@ namespace {
 
 // Room for the longest line plus a large read behind it.
 constexpr std::size_t kReadSize = 64 * 1024;
-constexpr std::size_t kBufferSize = kReadSize + kLineLimit + 1;
-// The kernels read a little past the data and the byte before it (byte_search.h), and
-// the scan a little around a run (LineRun): room on both sides, NULs before the buffer.
-constexpr std::size_t kFront = 16;
-constexpr std::size_t kSlack = 128;
-constexpr std::size_t kMapWords = kBufferSize / 64 + 1;
+constexpr std::size_t kBufferSize = LineReader::kBufferSize;
+static_assert(kBufferSize >= kReadSize + kLineLimit + 1);
+constexpr std::size_t kFront = LineReader::kUnreadFront;
+constexpr std::size_t kSlack = LineReader::kUnreadSlack;
 
 class Memory : public ByteSource {
  public:
@@ -41,7 +39,37 @@ class Memory : public ByteSource {
   std::size_t at_ = 0;
 };
 
+// Byte i of the word is p[i] whatever the host's byte order.
+std::uint64_t LoadWord(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = ((word & 0x00000000FFFFFFFFu) << 32) | ((word >> 32) & 0x00000000FFFFFFFFu);
+    word = ((word & 0x0000FFFF0000FFFFu) << 16) | ((word >> 16) & 0x0000FFFF0000FFFFu);
+    word = ((word & 0x00FF00FF00FF00FFu) << 8) | ((word >> 8) & 0x00FF00FF00FF00FFu);
+  }
+  return word;
+}
+
 }  // namespace
+
+const char* FindLineByte(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  for (; end - p >= 8; p += 8) {
+    // The high bit of every byte below 0x1B (the line bytes and the rare other control
+    // byte), and now and then of one above a marked byte: each is tested.
+    const std::uint64_t word = LoadWord(p);
+    for (std::uint64_t marked = (word - 0x1B * kOnes) & ~word & kHighs; marked != 0; marked &= marked - 1) {
+      const char* at = p + std::countr_zero(marked) / 8;
+      if (IsLineByte(*at)) return at;
+    }
+  }
+  for (; p < end; ++p) {
+    if (IsLineByte(*p)) return p;
+  }
+  return end;
+}
 
 std::unique_ptr<ByteSource> MemorySource(std::string bytes, std::size_t chunk) {
   return std::make_unique<Memory>(std::move(bytes), chunk);
@@ -51,15 +79,10 @@ std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes) {
   return std::make_unique<Memory>(bytes);
 }
 
-LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string description,
-                       const ByteKernels& kernels)
+LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string description)
     : source_(std::move(source)),
       description_(std::move(description)),
-      kernels_(&kernels),
-      storage_(new char[kFront + kBufferSize + kSlack]()),
-      ends_(new std::uint64_t[kMapWords + 1]()),  // a word to spare: the scan looks one ahead
-      marks_(new MapWord[kMapWords + 1]),
-      pairs_(new MapWord[kMapWords + 1]) {
+      storage_(new char[kFront + kBufferSize + kSlack]()) {
   pos_ = end_ = buffer_ = storage_.get() + kFront;
 }
 
@@ -85,40 +108,23 @@ bool LineReader::Refill(char*& line_start, char*& line_end) {
   return got > 0;
 }
 
-// Moves what is left to the buffer's start and reads behind it.
-bool LineReader::Compact() {
+bool LineReader::ReadMore() {
   std::size_t kept = static_cast<std::size_t>(end_ - pos_);
   if (pos_ != buffer_) std::memmove(buffer_, pos_, kept);
   pos_ = buffer_;
   end_ = pos_ + kept;
-  if (!source_) return false;
+  if (!source_ || kept == kBufferSize) return false;
   std::size_t got = source_->Read(end_, kBufferSize - kept);
   end_ += got;
   return got > 0;
 }
 
-LineRun LineReader::ReadLines() {
-  if (InterruptRequested() || ended_) return {};
-  if (pending_cr_ && AtEnd()) return {};  // settles the LF that may follow a line's CR
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    // The kernels take the two bytes before the data for how the line before ended; a
-    // refill can leave just its LF there, or nothing. NULs say only that a line begins,
-    // and those bytes have been read.
-    pos_[-1] = pos_[-2] = '\0';
-    LineMap map{ends_.get(), marks_.get(), pairs_.get()};
-    kernels_->map_lines(pos_, static_cast<std::size_t>(end_ - pos_), probes_, kLineLimit, map);
-    if (map.lines > 0) {
-      LineRun run{{pos_, map.size}, map.ends, map.marks, map.mark_words, map.pairs, map.pair_words,
-                  line_number_ + 1, map.lines};
-      pos_ += map.size;
-      line_number_ += map.lines;
-      return run;
-    }
-    if (map.stopped) return {};
-    // Not one whole line left in the buffer: move the rest to its start and read on.
-    if (!Compact()) return {};
-  }
-  return {};
+std::string_view LineReader::Unread() {
+  if (ended_) return {};
+  if (pending_cr_ && AtEndSlow()) return {};  // settles the LF that may follow a line's CR
+  // The bytes before were read and a line begins after them: a search sees NULs there.
+  std::memset(pos_ - kFront, 0, kFront);
+  return {pos_, static_cast<std::size_t>(end_ - pos_)};
 }
 
 bool LineReader::EnsureByte() {
@@ -150,13 +156,20 @@ std::string_view LineReader::ReadLineSlow() {
     throw Failure(description_ + ": read past the end of the file after line " +
                   std::to_string(line_number_));
   }
+  // The line-end rules, told here once. A CR ends the line (and is not part of it) unless
+  // the last byte the line kept is an LF: then LF CR is an ordinary pair inside the line.
+  // After a CR that ends a line, an LF right behind it belongs to that line end; any
+  // other byte begins the next line. A lone LF never ends a line. NUL bytes are dropped
+  // wherever they stand. A Ctrl-Z ends the line and the file. The end of the data ends
+  // the line.
+  //
   // The line is gathered in place: [start, out) in the buffer, NUL bytes squeezed out.
   char* start = pos_;
   char* out = pos_;
   bool after_lf = false;
   for (;;) {
     if (pos_ == end_ && !Refill(start, out)) break;
-    char* hit = pos_ + (kernels_->find_line_byte(pos_, end_) - pos_);
+    char* hit = pos_ + (FindLineByte(pos_, end_) - pos_);
     std::size_t run = static_cast<std::size_t>(hit - pos_);
     if (run > 0) {
       if (out != pos_) std::memmove(out, pos_, run);

@@ -1,17 +1,24 @@
 #pragma once
-// Text files read line by line under the board's own line-end rules: a CR (or CR LF)
-// ends a line, a lone LF does not, NUL bytes vanish and Ctrl-Z ends the file.
+// Text files read line by line under the board's own line-end rules (ReadLineSlow in
+// line_reader.cpp tells them).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "text/byte_search.h"
 #include "text/interrupt.h"
 #include "text/text.h"
 
 namespace brelvik {
+
+inline constexpr char kCtrlZ = 0x1A;
+
+// The bytes the line-end rules treat specially.
+inline bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
+
+// The first CR, LF, NUL or Ctrl-Z in [p, end), or end: eight bytes at a time in a word.
+const char* FindLineByte(const char* p, const char* end);
 
 // Where the bytes come from: a host file, or memory for tests and benchmarks.
 class ByteSource {
@@ -26,31 +33,10 @@ std::unique_ptr<ByteSource> MemorySource(std::string bytes, std::size_t chunk = 
 // The same over bytes the caller keeps alive (benchmarks: no copy per run).
 std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes);
 
-// Whole lines read in bulk, as they stand in the read buffer: their NUL bytes, the
-// pairs of LF and CR inside them and their line ends included, with a bit for each
-// byte (LineMap in text/byte_search.h) for where each line ends and where the watched
-// bytes stand. A line begins after the CR that ends the line before, and after the LF
-// right behind that CR if there is one. No line of a run holds a Ctrl-Z, or NULs
-// between two of its ordinary bytes: a search of the raw bytes for a text without
-// CR, LF or NUL finds exactly what a search of the lines would. The 16 bytes before a
-// run and the 64 after it may be read too (a search need not stop at the run's edge).
-struct LineRun {
-  std::string_view bytes;
-  const std::uint64_t* ends = nullptr;  // a word per 64 bytes, and one more that may be read
-  const MapWord* marks = nullptr;       // the words that hold a mark
-  std::size_t mark_words = 0;
-  const MapWord* pairs = nullptr;       // the words that hold a pair
-  std::size_t pair_words = 0;
-  std::size_t first_line = 0;  // the number of its first line in the file, from 1
-  std::size_t lines = 0;
-};
-
 class LineReader {
  public:
-  // `description` names the file in messages: its role and its name. The kernels are
-  // the processor's best; tests pass each form in turn.
-  LineReader(std::unique_ptr<ByteSource> source, std::string description,
-             const ByteKernels& kernels = BestKernels());
+  // `description` names the file in messages: its role and its name.
+  LineReader(std::unique_ptr<ByteSource> source, std::string description);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
   ~LineReader();
@@ -65,20 +51,32 @@ class LineReader {
   std::string_view ReadLine() {
     // Most lines end in CR LF inside the buffer and hold no other line byte.
     if (!InterruptRequested() && !pending_cr_ && !ended_ && pos_ < end_) {
-      const char* hit = kernels_->find_line_byte(pos_, end_);
+      const char* hit = FindLineByte(pos_, end_);
       const auto length = static_cast<std::size_t>(hit - pos_);
       if (hit < end_ && *hit == '\r' && length <= kLineLimit) return TakeLine(length);
     }
     return ReadLineSlow();
   }
 
-  // As many whole lines from the read position as the buffer holds and the bulk reading
-  // takes (LineRun); valid until the next read. None when the next line must be read
-  // with ReadLine: it holds what a run may not, it is the last before the end, or
-  // Ctrl-C has come.
-  LineRun ReadLines();
-  // What runs note besides the line ends, from now on.
-  void Watch(const Probes& probes) { probes_ = probes; }
+  // For a reader of whole lines in bulk: the bytes read and not yet taken, from the start
+  // of the next line; valid until the next read. Empty when the reader has ended or has
+  // handed out every byte it holds (AtEnd reads more). The kUnreadFront bytes before
+  // them read as NULs and the kUnreadSlack after them may be read (they hold nothing of
+  // the file's), so a search need not stop at the edges.
+  std::string_view Unread();
+  // Takes the first `bytes` of Unread(), which hold `lines` whole lines (the last one's
+  // line end included).
+  void Skip(std::size_t bytes, std::size_t lines) {
+    pos_ += bytes;
+    line_number_ += lines;
+  }
+  // Moves the unread bytes to the buffer's start and reads behind them; false when the
+  // file gave nothing more.
+  bool ReadMore();
+  static constexpr std::size_t kUnreadFront = 16;
+  static constexpr std::size_t kUnreadSlack = 128;
+  // The most bytes Unread() holds.
+  static constexpr std::size_t kBufferSize = 64 * 1024 + kLineLimit + 1;
 
   void Close();
 
@@ -104,23 +102,17 @@ class LineReader {
   std::string_view ReadLineSlow();
   bool EnsureByte();
   bool Refill(char*& line_start, char*& line_end);
-  bool Compact();
   [[noreturn]] void FailTooLong() const;
 
   std::unique_ptr<ByteSource> source_;
   std::string description_;
-  const ByteKernels* kernels_;
   std::unique_ptr<char[]> storage_;
   char* buffer_ = nullptr;
-  std::unique_ptr<std::uint64_t[]> ends_;  // a run's maps
-  std::unique_ptr<MapWord[]> marks_;
-  std::unique_ptr<MapWord[]> pairs_;
   char* pos_ = nullptr;
   char* end_ = nullptr;
   bool ended_ = false;
   bool pending_cr_ = false;  // a line ended in CR; an LF right after it belongs to it
   std::size_t line_number_ = 0;
-  Probes probes_;
 };
 
 }  // namespace brelvik

@@ -1,49 +1,17 @@
 #pragma once
 // The plainest reading of the scan's rules, for tests and fuzzers to hold the scanner
-// against: bytes taken one at a time, lines read in pairs with the end test of the
-// rules, and 80 separate searches for the door texts on every examined line.
+// against: the reader's ReadLine a line at a time, lines read in pairs with the end
+// test of the rules, and 80 separate searches for the door texts on every examined line.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "text/board.h"
+#include "text/failure.h"
+#include "text/line_reader.h"
 #include "text/text.h"
 
 namespace brelvik::testing {
-
-struct Reference {
-  std::string bytes;
-  std::size_t at = 0;
-  bool ended = false;
-  bool too_long = false;
-
-  bool AtEnd() {
-    if (!ended && (at >= bytes.size() || bytes[at] == '\x1a')) ended = true;
-    return ended;
-  }
-  // Sets too_long for a line the reader refuses.
-  std::string ReadLine() {
-    std::string line;
-    while (true) {
-      if (line.size() > kLineLimit) too_long = true;
-      if (at >= bytes.size()) return line;
-      char c = bytes[at++];
-      if (c == '\r') {
-        if (!line.empty() && line.back() == '\n') {
-          line += c;
-          continue;
-        }
-        if (at < bytes.size() && bytes[at] == '\n') ++at;
-        return line;
-      }
-      if (c == '\x1a') {
-        ended = true;
-        return line;
-      }
-      if (c != '\0') line += c;
-    }
-  }
-};
 
 inline bool ReferenceConnection(const std::string& line) {
   if (FindText(line, "bps on") == 0) return false;
@@ -51,32 +19,34 @@ inline bool ReferenceConnection(const std::string& line) {
   return year.size() == 2 && year[0] >= '0' && year[0] <= '9' && year[1] >= '0' && year[1] <= '9';
 }
 
-// False when the log has a line too long to read: the scan ends there.
+// False when the log has a line the reader refuses: the scan ends there.
 inline bool ReferenceScan(const std::string& log, DoorTable& doors, DateRange& dates) {
-  Reference in{log};
-  while (!in.AtEnd()) {
-    std::string line = in.ReadLine();
-    if (in.too_long) return false;
-    if (!dates.first_date_found) {
-      if (in.AtEnd()) break;
-      line = in.ReadLine();
-      if (in.too_long) return false;
-      if (ReferenceConnection(line)) {
-        dates.first = TakeRight(line, 8);
-        dates.first_date_found = true;
+  LineReader in(MemorySource(log), "log");
+  try {
+    while (!in.AtEnd()) {
+      std::string line(in.ReadLine());
+      if (!dates.first_date_found) {
+        if (in.AtEnd()) break;
+        line = in.ReadLine();
+        if (ReferenceConnection(line)) {
+          dates.first = TakeRight(line, 8);
+          dates.first_date_found = true;
+        }
+      }
+      if (ReferenceConnection(line)) dates.last = TakeRight(line, 8);
+      static const std::vector<std::string> kTexts = [] {
+        std::vector<std::string> texts;
+        for (int k = 1; k <= kDoorCount; ++k) texts.push_back("DOOR #: " + std::to_string(k) + " executed");
+        return texts;
+      }();
+      for (int k = 1; k <= kDoorCount; ++k) {
+        if (FindText(line, kTexts[static_cast<std::size_t>(k - 1)]) != 0 && doors.Door(k).name.size() > 1) {
+          doors.Door(k).count += 1.0f;
+        }
       }
     }
-    if (ReferenceConnection(line)) dates.last = TakeRight(line, 8);
-    static const std::vector<std::string> kTexts = [] {
-      std::vector<std::string> texts;
-      for (int k = 1; k <= kDoorCount; ++k) texts.push_back("DOOR #: " + std::to_string(k) + " executed");
-      return texts;
-    }();
-    for (int k = 1; k <= kDoorCount; ++k) {
-      if (FindText(line, kTexts[static_cast<std::size_t>(k - 1)]) != 0 && doors.Door(k).name.size() > 1) {
-        doors.Door(k).count += 1.0f;
-      }
-    }
+  } catch (const Failure&) {
+    return false;
   }
   return true;
 }

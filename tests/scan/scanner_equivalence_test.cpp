@@ -89,8 +89,8 @@ TEST(ScannerEquivalence, SameResultsAsTheStraightforwardReading) {
       DateRange fast_dates;
       DateRange plain_dates;
       std::size_t reads = round % 3 == 0 ? SIZE_MAX : chunk(random);
-      LineReader reader(MemorySource(log, reads), "log", *kernels);
-      ActivityLogScanner(reader, fast, fast_dates);
+      LineReader reader(MemorySource(log, reads), "log");
+      ActivityLogScanner(reader, fast, fast_dates, *kernels);
       ReferenceScan(log, plain, plain_dates);
       const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
       ASSERT_EQ(fast_dates.first, plain_dates.first) << where;
@@ -141,8 +141,8 @@ TEST(ScannerEquivalence, LinesInPairsForLong) {
     for (const ByteKernels* kernels : RunnableKernels()) {
       DoorTable doors = names;
       DateRange dates;
-      LineReader reader(MemorySource(log, reads), "log", *kernels);
-      ActivityLogScanner(reader, doors, dates);
+      LineReader reader(MemorySource(log, reads), "log");
+      ActivityLogScanner(reader, doors, dates, *kernels);
       const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
       ASSERT_EQ(dates.first, plain_dates.first) << where;
       ASSERT_EQ(dates.last, plain_dates.last) << where;
@@ -190,8 +190,8 @@ TEST(ScannerEquivalence, EveryShapeOfLogWhole) {
     for (const ByteKernels* kernels : RunnableKernels()) {
       DoorTable doors = names;
       DateRange dates;
-      LineReader reader(MemorySource(log), "log", *kernels);
-      ActivityLogScanner(reader, doors, dates);
+      LineReader reader(MemorySource(log), "log");
+      ActivityLogScanner(reader, doors, dates, *kernels);
       ASSERT_EQ(dates.first, plain_dates.first) << shape.what << ", " << kernels->name;
       ASSERT_EQ(dates.last, plain_dates.last) << shape.what << ", " << kernels->name;
       for (int k = 1; k <= kDoorCount; ++k) {

@@ -1,5 +1,5 @@
 // The kernels sixteen bytes at a time with SSE2, which every x86-64 processor has.
-#include "text/byte_search.h"
+#include "scan/byte_search.h"
 
 #if defined(BRELVIK_KERNELS_X86_64)
 #include <emmintrin.h>
@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "text/byte_search_blocks.h"
+#include "scan/byte_search_blocks.h"
 
 namespace brelvik::kernels {
 
@@ -15,25 +15,6 @@ namespace {
 
 __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 std::uint64_t Bits(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
-
-// CR, LF, NUL and Ctrl-Z are all at most 0x1A: one unsigned comparison finds them and
-// the rare tab or other control byte, which the exact test then passes over.
-std::uint64_t LowBytes(__m128i block) {
-  return Bits(_mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(kCtrlZ)), block));
-}
-
-const char* FindLineByte(const char* p, const char* end) {
-  for (; end - p >= 16; p += 16) {
-    for (std::uint64_t mask = LowBytes(Load(p)); mask != 0; mask &= mask - 1) {
-      const char* hit = p + std::countr_zero(mask);
-      if (IsLineByte(*hit)) return hit;
-    }
-  }
-  for (; p < end; ++p) {
-    if (IsLineByte(*p)) return p;
-  }
-  return end;
-}
 
 template <bool WithPairs>
 struct Sse2 {
@@ -105,7 +86,7 @@ void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t
 
 }  // namespace
 
-extern const ByteKernels kSse2{"sse2", FindLineByte, MapLines};
+extern const ByteKernels kSse2{"sse2", MapLines};
 
 }  // namespace brelvik::kernels
 

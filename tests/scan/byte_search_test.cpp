@@ -1,5 +1,5 @@
 // Each kernel this processor runs against the line-end rules taken a byte at a time.
-#include "text/byte_search.h"
+#include "scan/byte_search.h"
 
 #include <gtest/gtest.h>
 
@@ -33,44 +33,27 @@ std::string RandomBytes(std::mt19937& random, std::size_t size) {
   return bytes;
 }
 
-// The CRs that end lines in `bytes`, read from a line start by the rules; reading stops
+// The CRs that end lines in `bytes`, as the reader's ReadLine finds them; reading stops
 // at a Ctrl-Z. A CR on the last byte is left out (its LF may come).
 std::vector<std::size_t> LineEnds(const std::string& bytes) {
   std::vector<std::size_t> ends;
-  bool after_lf = false;  // the last byte the line kept is an LF
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\x1a') break;
-    if (c == '\r' && !after_lf) {
-      if (i + 1 == bytes.size()) break;
-      ends.push_back(i);
-      if (bytes[i + 1] == '\n') ++i;
-      after_lf = false;
-    } else if (c != '\0') {
-      after_lf = c == '\n';
+  LineReader reader(MemorySource(bytes), "bytes");
+  std::size_t at = 0;  // where the next line starts
+  while (!reader.AtEnd()) {
+    const std::string_view line = reader.ReadLine();
+    // The line's bytes, NULs included, run to the first CR that is not right after an LF
+    // the line kept: the reader gathers the line in place, so its text ends at that CR.
+    std::size_t end = at;
+    for (std::size_t kept = 0; end < bytes.size(); ++end) {
+      if (bytes[end] == '\0') continue;
+      if (kept == line.size()) break;
+      ++kept;
     }
+    if (end >= bytes.size() || bytes[end] != '\r' || end + 1 == bytes.size()) break;
+    ends.push_back(end);
+    at = end + 1 + (bytes[end + 1] == '\n' ? 1 : 0);
   }
   return ends;
-}
-
-TEST(ByteSearch, FindLineByteFindsTheFirstOfCrLfNulCtrlZ) {
-  std::mt19937 random(7);
-  for (const ByteKernels* kernels : RunnableKernels()) {
-    for (int round = 0; round < 500; ++round) {
-      std::string bytes(static_cast<std::size_t>(round % 97), 'x');
-      const std::string tail = RandomBytes(random, 40);
-      bytes += tail;
-      const char* p = bytes.data();
-      const char* expected = p + bytes.size();
-      for (const char* q = p; q < p + bytes.size(); ++q) {
-        if (IsLineByte(*q)) {
-          expected = q;
-          break;
-        }
-      }
-      EXPECT_EQ(kernels->find_line_byte(p, p + bytes.size()) - p, expected - p) << kernels->name;
-    }
-  }
 }
 
 TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {

@@ -1,5 +1,5 @@
 // The kernels sixteen bytes at a time with NEON, which every aarch64 processor has.
-#include "text/byte_search.h"
+#include "scan/byte_search.h"
 
 #if defined(BRELVIK_KERNELS_NEON)
 #include <arm_neon.h>
@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "text/byte_search_blocks.h"
+#include "scan/byte_search_blocks.h"
 
 namespace brelvik::kernels {
 
@@ -24,20 +24,6 @@ std::uint64_t Bits(uint8x16_t a, uint8x16_t b, uint8x16_t c, uint8x16_t d) {
   uint8x16_t all = vpaddq_u8(ab, cd);
   all = vpaddq_u8(all, all);
   return vgetq_lane_u64(vreinterpretq_u64_u8(all), 0);
-}
-
-const char* FindLineByte(const char* p, const char* end) {
-  const uint8x16_t highest = vdupq_n_u8(kCtrlZ);
-  for (; end - p >= 16; p += 16) {
-    if (vmaxvq_u8(vcleq_u8(Load(p), highest)) == 0) continue;
-    for (const char* q = p; q < p + 16; ++q) {
-      if (IsLineByte(*q)) return q;
-    }
-  }
-  for (; p < end; ++p) {
-    if (IsLineByte(*p)) return p;
-  }
-  return end;
 }
 
 template <bool WithPairs>
@@ -96,7 +82,7 @@ void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t
 
 }  // namespace
 
-extern const ByteKernels kNeon{"neon", FindLineByte, MapLines};
+extern const ByteKernels kNeon{"neon", MapLines};
 
 }  // namespace brelvik::kernels
 

@@ -2,7 +2,7 @@
 // the bit instructions that come with it (BestKernels asks). Only the functions of this file are built for those
 // instructions, through a target attribute: every header is read before it is set, so
 // that no inline function that other files share is built for them as well.
-#include "text/byte_search.h"
+#include "scan/byte_search.h"
 
 #if defined(BRELVIK_KERNELS_X86_64)
 #include <immintrin.h>
@@ -18,7 +18,7 @@
 #pragma GCC target("avx2,bmi,bmi2,popcnt,pclmul")
 #endif
 
-#include "text/byte_search_blocks.h"
+#include "scan/byte_search_blocks.h"
 
 namespace brelvik::kernels {
 
@@ -26,23 +26,6 @@ namespace {
 
 __m256i Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 std::uint64_t Bits(__m256i v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
-
-std::uint64_t LowBytes(__m256i block) {
-  return Bits(_mm256_cmpeq_epi8(_mm256_min_epu8(block, _mm256_set1_epi8(kCtrlZ)), block));
-}
-
-const char* FindLineByte(const char* p, const char* end) {
-  for (; end - p >= 32; p += 32) {
-    for (std::uint64_t mask = LowBytes(Load(p)); mask != 0; mask &= mask - 1) {
-      const char* hit = p + std::countr_zero(mask);
-      if (IsLineByte(*hit)) return hit;
-    }
-  }
-  for (; p < end; ++p) {
-    if (IsLineByte(*p)) return p;
-  }
-  return end;
-}
 
 template <bool WithPairs>
 struct Avx2 {
@@ -146,7 +129,7 @@ void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t
 
 }  // namespace
 
-extern const ByteKernels kAvx2{"avx2", FindLineByte, MapLines};
+extern const ByteKernels kAvx2{"avx2", MapLines};
 
 }  // namespace brelvik::kernels
 

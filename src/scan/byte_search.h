@@ -1,12 +1,14 @@
 #pragma once
-// The byte searches that the line reader and the log scan spend nearly all their time
-// in. Every kernel has a portable form (byte_search_portable.cpp, eight bytes at a time
-// in a 64-bit word) and vector forms beside it: SSE2 and AVX2 on x86-64, NEON on
-// aarch64. BestKernels picks once, from what the processor has, so one binary runs on
-// every processor of its architecture.
+// The byte search that the log scan spends nearly all its time in: the map of where
+// lines end and where the scan's bytes stand. Every kernel has a portable form
+// (byte_search_portable.cpp, eight bytes at a time in a 64-bit word) and vector forms
+// beside it: SSE2 and AVX2 on x86-64, NEON on aarch64. BestKernels picks once, from
+// what the processor has, so one binary runs on every processor of its architecture.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "text/line_reader.h"
 
 // The one test of what the compiler targets, for GCC, Clang and MSVC alike (MSVC never
 // defines __SSE2__ or __aarch64__). BRELVIK_PORTABLE_KERNELS, set by the `portable`
@@ -20,11 +22,6 @@
 #endif
 
 namespace brelvik {
-
-inline constexpr char kCtrlZ = 0x1A;
-
-// The bytes the line-end rules treat specially.
-inline bool IsLineByte(char c) { return c == '\r' || c == '\n' || c == '\0' || c == kCtrlZ; }
 
 // What the bulk reading looks for besides the line ends: a byte (the scan's '#'), and a
 // pair of bytes a few apart (the 'b' and 'n' of "bps on"). A NUL asks for none: NUL
@@ -63,12 +60,9 @@ struct LineMap {
 
 struct ByteKernels {
   const char* name;
-  // The first CR, LF, NUL or Ctrl-Z in [p, end), or end.
-  const char* (*find_line_byte)(const char* p, const char* end);
   // Maps the whole lines at the start of [p, p + size), which must begin a line, under
-  // the line-end rules: a CR ends a line unless the byte before it (NULs apart) is an LF
-  // of the same line, an LF right after a line's CR belongs to that line's end, NULs
-  // never count. It stops (`stopped`) before the first line that the rules must take
+  // the line-end rules of the LineReader (byte_search_blocks.h builds them on bits). It
+  // stops (`stopped`) before the first line that the rules must take
   // one at a time: one that holds a Ctrl-Z, or NULs with ordinary bytes on both sides
   // (a search of the raw bytes would not see what the line holds), or that may be
   // longer than `line_limit` bytes. A CR on the last byte is left for more data.

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "text/byte_search.h"
+#include "scan/byte_search.h"
 
 namespace brelvik::kernels {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/byte_search.h"
-#include "text/byte_search_blocks.h"
+#include "scan/byte_search.h"
+#include "scan/byte_search_blocks.h"
 
 namespace brelvik::kernels {
 
@@ -33,19 +33,6 @@ std::uint64_t LowBytes(std::uint64_t word) { return (word - 0x1B * kOnes) & ~wor
 std::uint64_t Equal(std::uint64_t word, std::uint64_t wanted) {
   const std::uint64_t x = word ^ wanted;
   return (x - kOnes) & ~x & kHighs;
-}
-
-const char* FindLineByte(const char* p, const char* end) {
-  for (; end - p >= 8; p += 8) {
-    for (std::uint64_t marked = LowBytes(LoadWord(p)); marked != 0; marked &= marked - 1) {
-      const char* at = p + std::countr_zero(marked) / 8;
-      if (IsLineByte(*at)) return at;
-    }
-  }
-  for (; p < end; ++p) {
-    if (IsLineByte(*p)) return p;
-  }
-  return end;
 }
 
 // kPairs: whether pairs are asked for; without, a word's test is one shorter.
@@ -113,6 +100,6 @@ void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t
 
 }  // namespace
 
-extern const ByteKernels kPortable{"portable", FindLineByte, MapLines};
+extern const ByteKernels kPortable{"portable", MapLines};
 
 }  // namespace brelvik::kernels

@@ -1,4 +1,4 @@
-#include "text/byte_search.h"
+#include "scan/byte_search.h"
 
 #if defined(BRELVIK_KERNELS_X86_64) && defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
