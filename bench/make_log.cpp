@@ -9,6 +9,14 @@
 //   lfcr       an LF CR pair inside every line
 //   noconnect  no connection line (its year is followed by more text), so the log is
 //              read in pairs of lines throughout
+//   nulletter  a NUL between two letters of every event line
+// and crafted shapes, possible but far from a busy board's, each after a first line and
+// one examined connection line (with now and then a door line among them):
+//   hashes     lines dense with '#'
+//   hashnul    '#' and NUL alternating
+//   bdigits    lines of 'b' ending in two digits
+//   lonecr     lone CRs: one empty line a byte
+//   empty      empty CR LF lines
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,14 +59,35 @@ std::string DoorNumber(Random& random) {
   return std::to_string(1 + (a < b ? a : b));
 }
 
+// A crafted shape: a line, a connection line, then `line` over and over to the size,
+// with a door line every 64th time.
+int Crafted(std::uint64_t target, Random& random, const std::string& line) {
+  std::string log = "x\r\nConnected at 2400 bps on 09-28-92\r\n";
+  std::fwrite(log.data(), 1, log.size(), stdout);
+  std::uint64_t written = log.size();
+  for (unsigned i = 0; written + 128 < target; ++i) {
+    if (i % 64 == 63) {
+      const std::string door = "  DOOR #: " + DoorNumber(random) + " executed\r\n";
+      std::fwrite(door.data(), 1, door.size(), stdout);
+      written += door.size();
+    }
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    written += line.size();
+  }
+  std::fputc('\x1a', stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* const shapes[] = {"plain", "cr", "nul", "lfcr", "noconnect"};
+  const char* const shapes[] = {"plain", "cr", "nul", "lfcr", "noconnect", "nulletter",
+                                "hashes", "hashnul", "bdigits", "lonecr", "empty"};
+  constexpr int kShapes = sizeof shapes / sizeof shapes[0];
   int shape = 0;
-  while (argc == 4 && shape < 5 && std::strcmp(argv[3], shapes[shape]) != 0) ++shape;
-  if ((argc != 3 && argc != 4) || shape == 5) {
-    std::fprintf(stderr, "usage: make_log SIZE_MIB SEED [plain|cr|nul|lfcr|noconnect] > FILE\n");
+  while (argc == 4 && shape < kShapes && std::strcmp(argv[3], shapes[shape]) != 0) ++shape;
+  if ((argc != 3 && argc != 4) || shape == kShapes) {
+    std::fprintf(stderr, "usage: make_log SIZE_MIB SEED [SHAPE] > FILE\n");
     return 2;
   }
   const std::string line_end = shape == 1 ? "\r" : shape == 2 ? std::string("\0\r\n", 3) : "\r\n";
@@ -66,6 +95,16 @@ int main(int argc, char** argv) {
   Random random{std::strtoull(argv[2], nullptr, 10) * 0x9E3779B97F4A7C15ULL + 1};
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  std::string hash_nul;
+  for (int i = 0; i < 20; ++i) hash_nul += std::string("#\0", 2);
+  switch (shape) {
+    case 6: return Crafted(target, random, std::string(40, '#') + "\r\n");
+    case 7: return Crafted(target, random, hash_nul + "\r\n");
+    case 8: return Crafted(target, random, std::string(38, 'b') + "92\r\n");
+    case 9: return Crafted(target, random, "\r");
+    case 10: return Crafted(target, random, "\r\n");
+    default: break;
+  }
 
   std::uint64_t written = 0;
   unsigned call = 1;
@@ -99,6 +138,7 @@ int main(int argc, char** argv) {
       }
       int length = std::snprintf(line, sizeof line, "  %02u:%02u %s ", random.Below(24),
                                  random.Below(60), kUsers[random.Below(8)]);
+      if (shape == 5) line[9] = '\0';  // inside the user's name
       length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
                               kEvents[random.Below(6)], random.Below(500), call);
       if (random.Below(500) == 0) line[length++] = '\0';

@@ -13,7 +13,8 @@
 
 namespace {
 
-const char* const kShapes[] = {"plain", "cr", "nul", "lfcr", "noconnect"};
+const char* const kShapes[] = {"plain",   "cr",     "nul",     "lfcr",    "noconnect", "nulletter",
+                               "hashes",  "hashnul", "bdigits", "lonecr", "empty"};
 
 // The log that make_log writes in that shape, made once.
 const std::string& Log(const std::string& shape) {

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "scan/line_runs.h"
@@ -29,8 +30,15 @@ struct Countable {
 
 void Count(DoorSlot& slot) { slot.count = slot.count + 1.0f; }
 
-// Every door text holds one '#', and no door text holds another: one look at each '#'
-// of a line finds every door text in it.
+// The doors whose texts a line holds, a bit each. Every door text begins "DOOR #: ", and
+// no door text holds another: one look at each of those finds every door text.
+void DoorsIn(std::string_view line, std::uint64_t (&seen)[2]) {
+  constexpr std::string_view kLead = "DOOR #: ";
+  for (std::size_t at = line.find(kLead); at != std::string_view::npos; at = line.find(kLead, at + 1)) {
+    if (int k = DoorTextAt(line, at + 5)) seen[k / 64] |= std::uint64_t{1} << (k % 64);
+  }
+}
+
 void ExamineLine(std::string_view line, const Countable& countable, DoorTable& doors,
                  DateRange& dates) {
   if (IsConnectionLine(line)) {
@@ -41,9 +49,7 @@ void ExamineLine(std::string_view line, const Countable& countable, DoorTable& d
     dates.last = TakeRight(line, 8);
   }
   std::uint64_t seen[2] = {0, 0};  // a line counts a door once, however often it names it
-  for (std::size_t hash = line.find('#'); hash < line.size(); hash = line.find('#', hash + 1)) {
-    if (int k = DoorTextAt(line, hash)) seen[k / 64] |= std::uint64_t{1} << (k % 64);
-  }
+  DoorsIn(line, seen);
   for (int word = 0; word < 2; ++word) {
     for (std::uint64_t hits = seen[word] & countable.bits[word]; hits != 0; hits &= hits - 1) {
       Count(doors.Door(word * 64 + std::countr_zero(hits)));
@@ -121,49 +127,63 @@ std::size_t FindFirstConnection(const LineRun& run, std::string& date) {
   return SIZE_MAX;
 }
 
-// The last connection line with its "bps on" at byte `from` or later: its date into `date`.
-void FindLastDate(const LineRun& run, std::size_t from, std::string& date) {
-  for (std::size_t i = run.pair_words; i-- > 0;) {
-    const MapWord& word = run.pairs[i];
-    for (std::uint64_t pairs = word.bits; pairs != 0;) {
-      const int bit = 63 - std::countl_zero(pairs);
-      pairs &= ~(std::uint64_t{1} << bit);
-      const std::size_t at = 64 * std::size_t{word.word} + static_cast<std::size_t>(bit);
-      if (at < from) return;
-      if (BpsOnAt(run, at) && ConnectionDate(run, at, date)) return;
+// The '#' of "DOOR #: " and the 'b' of "bps on", each where the bytes near it agree: a
+// log dense with either byte alone costs no more than any other.
+constexpr Probe kDoorMark{'#', {{-5, 'D'}, {1, ':'}}};
+constexpr Probe kBpsOnPair{'b', {{1, 'p'}, {5, 'n'}}};
+
+// The last connection line with its "bps on" at byte `from` or later, looked for back
+// from the run's end: its date into `date`, and where its "bps on" stands; or SIZE_MAX.
+std::size_t FindLastDate(const LineRun& run, std::size_t from, const ByteKernels& kernels,
+                         std::string& date) {
+  for (std::size_t before = run.bytes.size(); before > from;) {
+    const std::size_t at = kernels.last_probe(run.bytes.data(), from, before, kBpsOnPair);
+    if (at == SIZE_MAX) break;
+    if (BpsOnAt(run, at) && ConnectionDate(run, at, date)) return at;
+    before = at;
+  }
+  return SIZE_MAX;
+}
+
+bool IsDirty(const LineRun& run, std::size_t end) { return ((run.dirty[end / 64] >> (end % 64)) & 1) != 0; }
+
+// The dirty lines of the run in order (those with NULs between ordinary bytes, which
+// the raw bytes do not show as the line holds them), each gathered into `text` without
+// its NULs: `examine(end, number, line)` with the CR that ends it and its number in the
+// file, until it returns true.
+template <class Examine>
+void ForEachDirtyLine(const LineRun& run, char* text, Examine&& examine) {
+  const char* bytes = run.bytes.data();
+  const std::size_t words = (run.bytes.size() + 63) / 64;
+  std::size_t lines_before = 0;
+  std::size_t last_end = SIZE_MAX;  // before the word
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::uint64_t ends = run.ends[w];
+    for (std::uint64_t dirty = run.dirty[w]; dirty != 0; dirty &= dirty - 1) {
+      const int bit = std::countr_zero(dirty);
+      const std::uint64_t before = ends & ((std::uint64_t{1} << bit) - 1);
+      const std::size_t previous =
+          before != 0 ? 64 * w + 63 - static_cast<std::size_t>(std::countl_zero(before)) : last_end;
+      std::size_t start = previous == SIZE_MAX ? 0 : previous + 1;
+      if (previous != SIZE_MAX && bytes[start] == '\n') ++start;
+      const std::size_t end = 64 * w + static_cast<std::size_t>(bit);
+      char* out = text;
+      for (std::size_t i = start; i < end; ++i) {
+        *out = bytes[i];
+        out += bytes[i] != '\0' ? 1 : 0;
+      }
+      const std::size_t number = run.first_line + lines_before + static_cast<std::size_t>(std::popcount(before));
+      if (examine(end, number, std::string_view(text, static_cast<std::size_t>(out - text)))) return;
     }
+    if (ends != 0) last_end = 64 * w + 63 - static_cast<std::size_t>(std::countl_zero(ends));
+    lines_before += static_cast<std::size_t>(std::popcount(ends));
   }
 }
 
-// The last connection line of a run in which every line is examined, looking back from
-// its end a line at a time: only a line that ends in two digits is searched for "bps on"
-// (most logs have one every few lines). Its date into `date`.
-void FindLastDateByLines(const LineRun& run, std::string& date) {
-  const char* bytes = run.bytes.data();
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  std::size_t word = (run.bytes.size() + 63) / 64;
-  std::uint64_t ends = 0;
-  std::size_t end = SIZE_MAX;  // of the line being looked at
-  while (true) {
-    // The end of the line before: the next end bit down.
-    while (ends == 0 && word > 0) ends = run.ends[--word];
-    const std::size_t before = ends == 0 ? SIZE_MAX : 64 * word + 63 - static_cast<std::size_t>(std::countl_zero(ends));
-    ends &= ~(std::uint64_t{1} << (before % 64));
-    if (end != SIZE_MAX) {
-      const std::size_t start = before == SIZE_MAX ? 0 : before + 1 + (bytes[before + 1] == '\n' ? 1 : 0);
-      char last[2];
-      int n = 0;
-      for (std::size_t i = end; i > start && n < 2;) {
-        if (bytes[--i] != '\0') last[n++] = bytes[i];
-      }
-      if (n == 2 && digit(last[0]) && digit(last[1])) {
-        const std::size_t at = run.bytes.substr(start, end - start).find(kBpsOn);
-        if (at != std::string_view::npos && ConnectionDate(run, start + at, date)) return;
-      }
-    }
-    if (before == SIZE_MAX) return;
-    end = before;
-  }
+bool AnyDirty(const LineRun& run) {
+  std::uint64_t any = 0;
+  for (std::size_t w = 0; w < (run.bytes.size() + 63) / 64; ++w) any |= run.dirty[w];
+  return any != 0;
 }
 
 // Door texts found in a run, door by door.
@@ -224,35 +244,67 @@ void FindDoors(const LineRun& run, std::size_t every_from, Hits& hits) {
       const int k = DoorTextNear(bytes + at);
       if (k == 0) continue;
       const std::size_t end = NearLineEnd(run, at) + 1;
-      if (counted_line[k] == end) continue;
+      if (counted_line[k] == end || IsDirty(run, end - 1)) continue;  // dirty: counted as gathered
       counted_line[k] = end;
       ++hits[static_cast<std::size_t>(k)];
     }
   }
 }
 
-void ExamineRun(const LineRun& run, const Countable& countable, DoorTable& doors, DateRange& dates) {
+// `text` has room for a line.
+void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable& countable,
+                DoorTable& doors, DateRange& dates, char* text) {
+  const bool dirty = AnyDirty(run);
   std::size_t every_from = 0;  // from this byte on, every line is examined
   if (!dates.first_date_found) {
     every_from = SIZE_MAX;
     const std::size_t at = FindFirstConnection(run, dates.first);
-    if (at != SIZE_MAX) {
+    std::size_t first_end = at == SIZE_MAX ? SIZE_MAX : LineEnd(run, at);
+    // A dirty line before it may be the first.
+    if (dirty) {
+      ForEachDirtyLine(run, text, [&](std::size_t end, std::size_t number, std::string_view line) {
+        if (end >= first_end) return true;
+        if (number % 2 != 0 || !IsConnectionLine(line)) return false;
+        dates.first = TakeRight(line, 8);
+        first_end = end;
+        return true;
+      });
+    }
+    if (first_end != SIZE_MAX) {
       dates.first_date_found = true;
       dates.last = dates.first;
-      every_from = LineEnd(run, at) + 1;
+      every_from = first_end + 1;
     }
   }
   Hits hits{};
   FindDoors(run, every_from, hits);
+  std::size_t last_dirty = SIZE_MAX;  // the end of the last dirty connection line after the first
+  std::string last_dirty_date;
+  if (dirty) {
+    ForEachDirtyLine(run, text, [&](std::size_t end, std::size_t number, std::string_view line) {
+      if (end < every_from && number % 2 != 0) return false;  // passed over
+      std::uint64_t seen[2] = {0, 0};
+      DoorsIn(line, seen);
+      for (int word = 0; word < 2; ++word) {
+        for (std::uint64_t doors_seen = seen[word]; doors_seen != 0; doors_seen &= doors_seen - 1) {
+          ++hits[static_cast<std::size_t>(word * 64 + std::countr_zero(doors_seen))];
+        }
+      }
+      if (end >= every_from && IsConnectionLine(line)) {
+        last_dirty = end;
+        last_dirty_date = TakeRight(line, 8);
+      }
+      return false;
+    });
+  }
   for (int k = 1; k <= kDoorCount; ++k) {
     const std::uint32_t n = hits[static_cast<std::size_t>(k)];
     if (n != 0 && countable(k)) Add(doors.Door(k), n);
   }
   // Only the last connection line can set the last date: look from the end.
-  if (every_from == 0) {
-    FindLastDateByLines(run, dates.last);
-  } else if (every_from != SIZE_MAX) {
-    FindLastDate(run, every_from, dates.last);
+  if (every_from != SIZE_MAX) {
+    const std::size_t at = FindLastDate(run, every_from, kernels, dates.last);
+    if (last_dirty != SIZE_MAX && (at == SIZE_MAX || last_dirty > LineEnd(run, at))) dates.last = last_dirty_date;
   }
 }
 
@@ -262,25 +314,27 @@ void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
                         const ByteKernels& kernels) {
   const Countable countable(doors);
   LineRuns runs(log, kernels);
-  // A door text's '#', and while lines are read in pairs the 'b' and 'n' of "bps on".
-  runs.Watch(dates.first_date_found ? Probes{'#'} : Probes{'#', 'b', 'n', 5});
+  const std::unique_ptr<char[]> text(new char[kLineLimit + 64]);  // a dirty line, gathered
+  // Door texts always; while lines are read in pairs also "bps on", which the map tells
+  // apart by the lines' parity (afterwards the last date is looked for back from the end).
+  auto watch = [&runs, &dates] { runs.Watch(Probes{kDoorMark, dates.first_date_found ? Probe{} : kBpsOnPair}); };
+  watch();
   while (true) {
     const LineRun run = runs.Next();
+    const bool found = dates.first_date_found;
     if (run.lines > 0) {
-      const bool found = dates.first_date_found;
-      ExamineRun(run, countable, doors, dates);
-      if (dates.first_date_found != found) runs.Watch(Probes{'#'});
+      ExamineRun(run, kernels, countable, doors, dates, text.get());
+      if (dates.first_date_found != found) watch();
       continue;
     }
     if (log.AtEnd()) break;
     // Until a first date is known the log is read in pairs of lines and only the second
     // of each pair is examined: lines 2, 4, 6 and so on. A log that ends on the first
     // line of a pair simply ends: that line is dropped like every other first line.
-    const bool found = dates.first_date_found;
     const bool examined = found || (log.LineNumber() + 1) % 2 == 0;
     const std::string_view line = log.ReadLine();
     if (examined) ExamineLine(line, countable, doors, dates);
-    if (dates.first_date_found != found) runs.Watch(Probes{'#'});
+    if (dates.first_date_found != found) watch();
   }
 }
 

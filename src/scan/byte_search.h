@@ -1,36 +1,51 @@
 #pragma once
 // The byte search that the log scan spends nearly all its time in: the map of where
-// lines end and where the scan's bytes stand. Every kernel has a portable form
-// (byte_search_portable.cpp, eight bytes at a time in a 64-bit word) and vector forms
-// beside it: SSE2 and AVX2 on x86-64, NEON on aarch64. BestKernels picks once, from
-// what the processor has, so one binary runs on every processor of its architecture.
+// lines end and where the scan's bytes stand. One source (line_map.h) holds the rules;
+// each processor adds only its mask step (mask_step_*.cpp): AVX-512, AVX2 and SSE2 on
+// x86-64, NEON on aarch64, and a portable one, eight bytes at a time in a 64-bit word,
+// that every processor runs. BestKernels picks once, from what the processor has, so one
+// binary runs on every processor of its architecture.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "text/line_reader.h"
 
-// The one test of what the compiler targets, for GCC, Clang and MSVC alike (MSVC never
-// defines __SSE2__ or __aarch64__). BRELVIK_PORTABLE_KERNELS, set by the `portable`
-// preset, builds the portable forms alone, so that they are tested on any machine.
-#if !defined(BRELVIK_PORTABLE_KERNELS)
-#if defined(__x86_64__) || defined(_M_X64)
+// The one test of what the compiler targets. The vector mask steps are written with
+// GCC's and Clang's vector types; any other compiler builds the portable one alone, and
+// so does BRELVIK_PORTABLE_KERNELS, set by the `portable` preset, so that it is tested
+// on any machine. MinGW's GCC cannot align the stack for 64-byte registers (GCC bug
+// 54412): a spilled one would fault, so its builds go no further than AVX2.
+#if !defined(BRELVIK_PORTABLE_KERNELS) && defined(__GNUC__)
+#if defined(__x86_64__)
 #define BRELVIK_KERNELS_X86_64 1
-#elif defined(__aarch64__) || defined(_M_ARM64)
+#if !defined(__MINGW32__)
+#define BRELVIK_KERNELS_AVX512 1
+#endif
+#elif defined(__aarch64__)
 #define BRELVIK_KERNELS_NEON 1
 #endif
 #endif
 
 namespace brelvik {
 
-// What the bulk reading looks for besides the line ends: a byte (the scan's '#'), and a
-// pair of bytes a few apart (the 'b' and 'n' of "bps on"). A NUL asks for none: NUL
-// never stays in a line.
+// A byte the map looks for besides the line ends, kept only where the bytes near it
+// hold what is expected too (the scan's '#' with the 'D' five before and the ':' after
+// it). A NUL asks for none: NUL never stays in a line.
+struct Probe {
+  struct Near {
+    int offset = 0;  // -8 to 8
+    char byte = '\0';
+  };
+  char byte = '\0';
+  Near near[2] = {};
+};
+
+// What the map looks for: a mark (the scan's door texts) and a pair (its "bps on"), for
+// which the map also tells the lines apart by their parity.
 struct Probes {
-  char mark = '\0';
-  char pair_first = '\0';
-  char pair_second = '\0';
-  unsigned pair_distance = 1;  // 1 to 8
+  Probe mark;
+  Probe pair;
 };
 
 // A word of a map that has a bit set: which word, how many lines of the run end before
@@ -49,8 +64,9 @@ struct MapWord {
 // that have them, in order.
 struct LineMap {
   std::uint64_t* ends;    // the CRs that end lines: one word per 64 bytes
+  std::uint64_t* dirty;   // those of lines that hold NULs between ordinary bytes: the same
   MapWord* marks;         // the probes' mark: room for a word per 64 bytes, and one more
-  MapWord* pairs;         // pair_first with pair_second pair_distance bytes further on
+  MapWord* pairs;         // the probes' pair: the same
   std::size_t mark_words = 0;
   std::size_t pair_words = 0;
   std::size_t size = 0;   // bytes of whole lines mapped, from the start
@@ -61,15 +77,17 @@ struct LineMap {
 struct ByteKernels {
   const char* name;
   // Maps the whole lines at the start of [p, p + size), which must begin a line, under
-  // the line-end rules of the LineReader (byte_search_blocks.h builds them on bits). It
-  // stops (`stopped`) before the first line that the rules must take
-  // one at a time: one that holds a Ctrl-Z, or NULs with ordinary bytes on both sides
-  // (a search of the raw bytes would not see what the line holds), or that may be
-  // longer than `line_limit` bytes. A CR on the last byte is left for more data.
-  // Reads the two bytes before p, which must be how the line before ended (a CR, or a
-  // CR and its LF) or NULs, and up to 72 bytes past p + size.
+  // the line-end rules of the LineReader (line_map.h builds them on bits). It stops
+  // (`stopped`) before the first line that the rules must take one at a time: one that
+  // holds a Ctrl-Z, or that may be longer than `line_limit` bytes. A CR on the last byte
+  // is left for more data. Reads the 16 bytes before p, which must be how the line
+  // before ended (a CR, or a CR and its LF) or NULs, and up to 72 bytes past p + size.
   void (*map_lines)(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
                     LineMap& map);
+  // Where the last byte in [p + from, p + before) that `probe` finds stands, from p; or
+  // SIZE_MAX. Looks back a block at a time, so it costs what lies after that byte. Reads
+  // as map_lines does around the bytes.
+  std::size_t (*last_probe)(const char* p, std::size_t from, std::size_t before, const Probe& probe);
 };
 
 // The fastest kernels this processor runs, chosen on first use.

@@ -17,6 +17,7 @@ LineRuns::LineRuns(LineReader& reader, const ByteKernels& kernels)
     : reader_(reader),
       kernels_(kernels),
       ends_(new std::uint64_t[kMapWords]()),
+      dirty_(new std::uint64_t[kMapWords]()),
       marks_(new MapWord[kMapWords]),
       pairs_(new MapWord[kMapWords]) {}
 
@@ -25,11 +26,11 @@ LineRun LineRuns::Next() {
   if (InterruptRequested() || reader_.AtEnd()) return {};
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::string_view unread = reader_.Unread();
-    LineMap map{ends_.get(), marks_.get(), pairs_.get()};
+    LineMap map{ends_.get(), dirty_.get(), marks_.get(), pairs_.get()};
     kernels_.map_lines(unread.data(), unread.size(), probes_, kLineLimit, map);
     if (map.lines > 0) {
-      const LineRun run{unread.substr(0, map.size), map.ends, map.marks, map.mark_words, map.pairs,
-                        map.pair_words, reader_.LineNumber() + 1, map.lines};
+      const LineRun run{unread.substr(0, map.size), map.ends,  map.dirty, map.marks, map.mark_words,
+                        map.pairs, map.pair_words, reader_.LineNumber() + 1, map.lines};
       reader_.Skip(map.size, map.lines);
       return run;
     }

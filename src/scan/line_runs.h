@@ -13,13 +13,14 @@ namespace brelvik {
 
 // Whole lines as they stand in the buffer, line ends and NULs included, with a bit for
 // each byte (LineMap) for the CR that ends each line and where the watched bytes stand.
-// No line of a run holds a Ctrl-Z, or NULs between two of its ordinary bytes: a search of
-// the raw bytes for a text without CR, LF or NUL finds exactly what a search of the
-// lines would. The 16 bytes before a run (NULs or line ends) and the 64 after it may be
-// read too.
+// No line of a run holds a Ctrl-Z. In a line that `dirty` does not name, a search of the
+// raw bytes for a text without CR, LF or NUL finds exactly what a search of the line
+// would; a dirty one holds NULs between ordinary bytes. The 16 bytes before a run (NULs
+// or line ends) and the 64 after it may be read too.
 struct LineRun {
   std::string_view bytes;
   const std::uint64_t* ends = nullptr;  // a word per 64 bytes, and one more that may be read
+  const std::uint64_t* dirty = nullptr;  // the ends of dirty lines, the same way
   const MapWord* marks = nullptr;       // the words that hold a mark
   std::size_t mark_words = 0;
   const MapWord* pairs = nullptr;       // the words that hold a pair
@@ -45,6 +46,7 @@ class LineRuns {
   const ByteKernels& kernels_;
   Probes probes_;
   std::unique_ptr<std::uint64_t[]> ends_;
+  std::unique_ptr<std::uint64_t[]> dirty_;
   std::unique_ptr<MapWord[]> marks_;
   std::unique_ptr<MapWord[]> pairs_;
 };

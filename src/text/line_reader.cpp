@@ -195,8 +195,17 @@ std::string_view LineReader::ReadLineSlow() {
       ended_ = true;
       break;
     } else {
-      // NUL: dropped, and the long runs of them that a crash leaves are passed over fast.
-      while (pos_ < end_ && *pos_ == '\0') ++pos_;
+      // NUL: dropped. The bytes after it, up to the next CR, LF or Ctrl-Z, are gathered
+      // in one pass that drops their NULs too, however many stand between them.
+      while (pos_ < end_ && *pos_ == '\0') ++pos_;  // the long runs a crash leaves
+      const char* const kept = out;
+      for (; pos_ < end_; ++pos_) {
+        const char b = *pos_;
+        if (b == '\r' || b == '\n' || b == kCtrlZ) break;
+        *out = b;
+        out += b != '\0' ? 1 : 0;
+      }
+      if (out != kept) after_lf = false;
     }
     if (static_cast<std::size_t>(out - start) > kLineLimit) FailTooLong();
   }

@@ -14,14 +14,14 @@ namespace {
 
 // Random bytes rich in what the rules treat specially, in stretches of one shape.
 std::string RandomBytes(std::mt19937& random, std::size_t size) {
-  static const char kBytes[] = {'\r', '\n', '\0', 'a', 'b', 'n', '#', ' ', '9', '\t', '\x1b', '\xb3'};
+  static const char kBytes[] = {'\r', '\n', '\0', 'a', 'b', 'n', '#', ' ', '9', '\t', '\x1b', '\xb3', 'D', ':'};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
   std::uniform_int_distribution<int> roll(0, 999);
   std::string bytes;
   while (bytes.size() < size) {
     const int r = roll(random);
     if (r < 300) {
-      bytes += "text ab##n  bps on 92";
+      bytes += r < 50 ? "DOOR #: 7 executed" : "text ab##n  bps on 92";
       bytes += r < 100 ? "\r\n" : r < 150 ? "\r" : r < 200 ? std::string("\0\r\n", 3) : "\n\r";
     } else if (r < 302) {
       bytes += '\x1a';
@@ -58,19 +58,21 @@ std::vector<std::size_t> LineEnds(const std::string& bytes) {
 
 TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
   std::mt19937 random(11);
-  const Probes probes{'#', 'b', 'n', 5};
+  const Probes probes{{'#', {{-5, 'D'}, {1, ':'}}}, {'b', {{5, 'n'}}}};
   for (const ByteKernels* kernels : RunnableKernels()) {
     for (int round = 0; round < 400; ++round) {
       const std::size_t size = 1 + static_cast<std::size_t>(round) * 7 % 2000;
-      // The two bytes before the data end a line (or stand before the buffer); room after
-      // it for the kernel to read.
-      static const std::string kBefore[] = {std::string(2, '\0'), "\r\n", "x\r"};
+      // The bytes before the data end a line (or stand before the buffer); room after it
+      // for the kernel to read.
+      static const std::string kBefore[] = {std::string(16, '\0'), std::string(14, '\0') + "\r\n",
+                                            std::string(14, 'D') + "x\r"};
       std::string buffer = kBefore[round % 3] + RandomBytes(random, size) + std::string(128, 'z');
-      const char* p = buffer.data() + 2;
+      const char* p = buffer.data() + 16;
       std::vector<std::uint64_t> ends(size / 64 + 2);
+      std::vector<std::uint64_t> dirty(size / 64 + 2);
       std::vector<MapWord> marks(size / 64 + 2);
       std::vector<MapWord> pairs(size / 64 + 2);
-      LineMap map{ends.data(), marks.data(), pairs.data()};
+      LineMap map{ends.data(), dirty.data(), marks.data(), pairs.data()};
       kernels->map_lines(p, size, probes, kLineLimit, map);
       const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
 
@@ -93,6 +95,20 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
       // Lines are left out only before what the rules take one at a time.
       if (!map.stopped) {
         ASSERT_EQ(found.size(), all.size()) << where;
+      }
+      // The dirty lines are those with NULs between two ordinary bytes of their text.
+      auto ordinary = [](char c) { return c != '\r' && c != '\n' && c != '\0' && c != '\x1a'; };
+      for (std::size_t line = 0, start = 0; line < found.size(); ++line) {
+        bool holds = false;
+        char before = '\n';  // the last byte other than NUL, or none yet
+        for (std::size_t i = start; i < found[line]; ++i) {
+          if (p[i] == '\0') continue;
+          holds = holds || (ordinary(p[i]) && ordinary(before) && i > start && p[i - 1] == '\0');
+          before = p[i];
+        }
+        EXPECT_EQ(((dirty[found[line] / 64] >> (found[line] % 64)) & 1) != 0, holds)
+            << where << ", the line ending at " << found[line];
+        start = found[line] + 1 + (p[found[line] + 1] == '\n' ? 1 : 0);
       }
 
       // The words listed hold exactly the marks and pairs of the run, with the lines before.
@@ -124,8 +140,37 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
         }
         EXPECT_EQ(at, count) << where << ", " << what;
       };
-      check(marks, map.mark_words, [&](std::size_t i) { return p[i] == '#'; }, "marks");
+      check(marks, map.mark_words,
+            [&](std::size_t i) { return p[i] == '#' && p[i - 5] == 'D' && p[i + 1] == ':'; }, "marks");
       check(pairs, map.pair_words, [&](std::size_t i) { return p[i] == 'b' && p[i + 5] == 'n'; }, "pairs");
+    }
+  }
+}
+
+TEST(ByteSearch, LastProbeFindsTheLastConfirmedByteInItsRange) {
+  std::mt19937 random(13);
+  const Probe probe{'b', {{1, 'p'}, {5, 'n'}}};
+  std::uniform_int_distribution<int> roll(0, 99);
+  for (const ByteKernels* kernels : RunnableKernels()) {
+    for (int round = 0; round < 300; ++round) {
+      std::string bytes(16, '\0');
+      while (bytes.size() < 16 + static_cast<std::size_t>(round) * 5) {
+        const int r = roll(random);
+        bytes += r < 5 ? "bps on" : r < 10 ? "bpxxn" : r < 20 ? "b" : r < 30 ? "p" : r < 40 ? "n" : "x";
+      }
+      const std::size_t size = bytes.size() - 16;
+      bytes += std::string(128, 'n');
+      const char* p = bytes.data() + 16;
+      std::uniform_int_distribution<std::size_t> pick(0, size);
+      std::size_t from = pick(random);
+      std::size_t before = pick(random);
+      if (from > before) std::swap(from, before);
+      std::size_t expected = SIZE_MAX;
+      for (std::size_t i = from; i < before; ++i) {
+        if (p[i] == 'b' && p[i + 1] == 'p' && p[i + 5] == 'n') expected = i;
+      }
+      EXPECT_EQ(kernels->last_probe(p, from, before, probe), expected)
+          << kernels->name << ", round " << round << ", from " << from << " before " << before;
     }
   }
 }
@@ -137,20 +182,20 @@ TEST(ByteSearch, MapLinesStopsBeforeWhatLinesMustBeReadOneAtATime) {
     std::string trouble;
   } rows[] = {
       {"a Ctrl-Z", "ab\x1a" "cd\r\n"},
-      {"NULs inside the text", std::string("DOOR #: 1\0 executed\r\n", 21)},
       {"a line that may be too long", std::string(kLineLimit, 'x') + "\r\n"},
   };
   for (const ByteKernels* kernels : RunnableKernels()) {
     for (const Row& row : rows) {
       std::string lines;
       for (int i = 0; i < 10; ++i) lines += line;
-      const std::string bytes = "\r\n" + lines + row.trouble + line + std::string(128, 'z');
-      const std::size_t size = bytes.size() - 130;
+      const std::string bytes = std::string(14, '\0') + "\r\n" + lines + row.trouble + line + std::string(128, 'z');
+      const std::size_t size = bytes.size() - 144;
       std::vector<std::uint64_t> ends(size / 64 + 2);
+      std::vector<std::uint64_t> dirty(size / 64 + 2);
       std::vector<MapWord> words(size / 64 + 2);
       std::vector<MapWord> pairs(size / 64 + 2);
-      LineMap map{ends.data(), words.data(), pairs.data()};
-      kernels->map_lines(bytes.data() + 2, size, Probes{}, kLineLimit, map);
+      LineMap map{ends.data(), dirty.data(), words.data(), pairs.data()};
+      kernels->map_lines(bytes.data() + 16, size, Probes{}, kLineLimit, map);
       EXPECT_TRUE(map.stopped) << kernels->name << ", " << row.what;
       EXPECT_EQ(map.size, lines.size()) << kernels->name << ", " << row.what;
       EXPECT_EQ(map.lines, 10u) << kernels->name << ", " << row.what;

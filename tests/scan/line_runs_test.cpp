@@ -98,8 +98,7 @@ TEST(LineRuns, RunsReadLikeSingleLines) {
             << kernels->name << ", reads of " << chunk;
       }
     }
-    // Lone CRs, NULs at a line's start or end and LF CR pairs inside lines come in runs
-    // too; only the lines with NULs inside their text are read one at a time.
+    // Lone CRs, NULs anywhere and LF CR pairs inside lines come in runs too.
     const Mixed mixed = ReadMixed(shapes, SIZE_MAX, *kernels);
     EXPECT_GT(mixed.in_runs, mixed.lines.size() * 8 / 10) << kernels->name;
     EXPECT_EQ(ReadMixed(ctrl_z, SIZE_MAX, *kernels).lines, (Lines{"a", "b"}));
@@ -107,9 +106,9 @@ TEST(LineRuns, RunsReadLikeSingleLines) {
 }
 
 TEST(LineRuns, ALineEndSplitByARefillLeavesTheNextLineStartAsIs) {
-  // A line read one at a time (its NUL inside the text keeps it from a run) ends in a CR
-  // on the buffer's last byte; its LF comes with the next read, at the buffer's start.
-  // The next line is empty: its CR must end it, whatever stands before.
+  // A line with a NUL inside its text ends in a CR on the buffer's last byte; its LF
+  // comes with the next read, at the buffer's start. The next line is empty: its CR must
+  // end it, whatever stands before.
   constexpr std::size_t kBuffer = LineReader::kBufferSize;
   const std::string trouble = std::string("x\0y", 3) + "\r";
   std::string bytes;

@@ -202,5 +202,53 @@ TEST(ScannerEquivalence, EveryShapeOfLogWhole) {
   }
 }
 
+// The crafted shapes, possible if far from a busy board's, that the bulk reading must
+// not leave to be read a line at a time, each after one examined connection line.
+TEST(ScannerEquivalence, CraftedShapesWhole) {
+  std::string hash_nul;
+  for (int i = 0; i < 20; ++i) hash_nul += std::string("#\0", 2);
+  const struct {
+    const char* what;
+    std::string line;
+  } shapes[] = {
+      {"lines dense with #", std::string(40, '#') + "\r\n"},
+      {"# and NUL alternating", hash_nul + "\r\n"},
+      {"lines of b ending in two digits", std::string(38, 'b') + "92\r\n"},
+      {"lone CRs", "\r"},
+      {"empty lines", "\r\n"},
+      {"a NUL between letters", std::string("  12:00 JO\0HN SMITH read 7 messages\r\n", 38)},
+      {"near misses of a door text", "DOOR #:DOOR #: 1DOOR #: 7 executeDOOR #: 12 executed#:\r\n"},
+      {"near misses of a connection", "bps o bps on 9 bp bps on 12-31-9x bps on\r\n"},
+  };
+  std::mt19937 random(1993);
+  for (const auto& shape : shapes) {
+    std::string log = "x\r\nConnected at 2400 bps on 09-28-92\r\n";
+    for (int i = 0; log.size() < 200'000; ++i) {
+      if (i % 64 == 63) log += "  DOOR #: " + std::to_string(random() % 85) + " executed\r\n";
+      if (i % 1000 == 999) log += "Connected at 2400 bps on 09-" + std::to_string(10 + random() % 18) + "-93\r\n";
+      log += shape.line;
+    }
+    DoorTable names;
+    for (int k = 1; k <= kDoorCount; ++k) names.Door(k).name = "Door" + std::to_string(k);
+    DoorTable plain = names;
+    DateRange plain_dates;
+    ReferenceScan(log, plain, plain_dates);
+    for (const ByteKernels* kernels : RunnableKernels()) {
+      for (std::size_t reads : {SIZE_MAX, std::size_t{4099}}) {
+        DoorTable doors = names;
+        DateRange dates;
+        LineReader reader(MemorySource(log, reads), "log");
+        ActivityLogScanner(reader, doors, dates, *kernels);
+        ASSERT_EQ(dates.first, plain_dates.first) << shape.what << ", " << kernels->name;
+        ASSERT_EQ(dates.last, plain_dates.last) << shape.what << ", " << kernels->name;
+        for (int k = 1; k <= kDoorCount; ++k) {
+          ASSERT_EQ(doors.Door(k).count, plain.Door(k).count)
+              << shape.what << ", " << kernels->name << ", door " << k;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brelvik

@@ -43,6 +43,8 @@ TEST(LineReader, LineEndRules) {
       {"Ctrl-Z first", "\x1a" "abc", {}},
       {"NUL bytes vanish", std::string("a\0b\0\r\n\0\0\r\n", 10), {"ab", ""}},
       {"NUL between LF and CR keeps them together", std::string("a\n\0\rb\r\n", 7), {"a\n\rb"}},
+      {"LF, NUL, text: the CR after the text ends the line", std::string("a\n\0b\rc", 7), {"a\nb", "c"}},
+      {"NULs between letters, many in a row", std::string("#\0#\0\0#\0\r\n#", 11), {"###", "#"}},
       {"CR NUL LF: the NUL stops the line end", std::string("a\r\0\nb\r\n", 7), {"a", "\nb"}},
       {"only LF bytes: one line", "a\nb\nc\n", {"a\nb\nc\n"}},
       {"high bytes and tabs pass", "\xb3\t\xc4\r\n", {"\xb3\t\xc4"}},

@@ -1,10 +1,19 @@
 #pragma once
-// The line-end rules on 64-byte blocks of bits, shared by every form of map_lines: each
-// kernel file supplies a classifier (what its instructions make of 64 bytes) and
-// instantiates MapLinesWith with it. For the kernel files only, which include it after
-// every other header. Everything here has internal linkage: each kernel file has its
-// own copy, built for its own instructions, and no copy built for AVX2 can stand in for
-// another file's.
+// The map of a run of lines, written once for every processor: the line-end rules on
+// 64-byte blocks of bits, and the probes' confirmations. What differs between
+// processors is the mask step alone, which each mask_step_*.cpp supplies as a struct:
+//
+//   static constexpr bool kPopcount;  // std::popcount is one instruction
+//   static std::uint64_t PrefixParity(std::uint64_t x);  // bit i: the parity of bits 0..i
+//   template <std::size_t N>
+//   static void Masks(const char* p, const char (&bytes)[N], std::uint64_t (&masks)[N]);
+//       // bit j of masks[i] set when p[j] == bytes[i], for the 64 bytes at p
+//   static constexpr bool kFewBytesAtATime;  // optional: see FewBytesAtATime
+//
+// and `MapLines<Step>` and `LastProbe<Step>` are its map_lines and last_probe. For the mask step files only, which include it
+// after every other header and after choosing their instructions. Everything here has
+// internal linkage: each file has its own copy, built for its own instructions, and no
+// copy built for AVX-512 can stand in for another file's.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +33,9 @@ struct BlockBits {
   std::uint64_t pair;
 };
 
-// Bit i set when an odd number of bits stand at or below i.
-inline std::uint64_t PrefixParity(std::uint64_t x) {
+// Bit i set when an odd number of bits stand at or below i: for a processor without a
+// carry-less multiply.
+inline std::uint64_t PrefixParityByShifts(std::uint64_t x) {
   for (int shift = 1; shift < 64; shift *= 2) x ^= x << shift;
   return x;
 }
@@ -49,9 +59,12 @@ struct BlockState {
   std::uint64_t in_line_end = 0;   // its last byte belongs to a line end (see Step)
   std::uint64_t last_ordinary = 0;
   std::uint64_t text_nuls = 0;     // it ended in NULs that follow an ordinary byte
+  std::uint64_t dirty_line = 0;    // the line under way holds NULs between ordinary bytes
 
   // Whether a plain block may follow: nothing carried over but a plain line end.
-  bool Clean() const { return (lf_nuls | text_nuls | ((last_cr | last_lf) & ~in_line_end)) == 0; }
+  bool Clean() const {
+    return (lf_nuls | text_nuls | dirty_line | ((last_cr | last_lf) & ~in_line_end)) == 0;
+  }
 
   // After plain blocks (every LF right after a CR, no NUL, no Ctrl-Z) that followed a
   // clean one: every CR ended a line and every LF went with one. `cr` holds the CRs of
@@ -104,8 +117,9 @@ struct BlockState {
     return true;
   }
 
-  // The CRs of the block that end lines, in order, up to the first byte the rules must
-  // take one at a time; `stop` is set when there is such a byte.
+  // The CRs of the block that end lines, in order, up to the first Ctrl-Z; `stop` is set
+  // when there is one. `dirty` gets the CRs that end lines holding NULs between ordinary
+  // bytes, which a search of the raw bytes would not see as the line holds them.
   //
   // A CR ends its line unless the last byte the line kept is an LF; an LF right after a
   // CR that ends a line is part of that line end; NULs are dropped. So CR and LF bytes
@@ -113,7 +127,7 @@ struct BlockState {
   // between them apart). A group that starts with a CR is all line ends (CR, LF, CR,
   // LF: each CR ends a line, each LF goes with it); one that starts with an LF is all
   // text (LF, CR: the pair stays in the line). Additions carry a bit along each group.
-  std::uint64_t Step(const BlockBits& bits, std::uint64_t valid, bool& stop) {
+  std::uint64_t Step(const BlockBits& bits, std::uint64_t valid, bool& stop, std::uint64_t& dirty) {
     const std::uint64_t cr = bits.cr & valid;
     const std::uint64_t lf = bits.lf & valid;
     const std::uint64_t nul = bits.nul & valid;
@@ -129,15 +143,25 @@ struct BlockState {
     const std::uint64_t line_end = cr_starts | (joined & ~(joined + first_joined));
     std::uint64_t ends = line_end & cr;
 
-    // NULs with ordinary bytes on both sides: a search of the raw bytes would not see
-    // the text the line holds once they are dropped.
+    if (ctrl_z != 0) {
+      ends &= (ctrl_z & (0 - ctrl_z)) - 1;  // the ends before it
+      stop = true;
+    }
+    // The ordinary bytes right after NULs that follow an ordinary byte.
     const std::uint64_t ordinary = ~(cr | lf | nul | ctrl_z) & valid;
     const std::uint64_t text_nul_runs =
         nul & ~(nul + (nul & ((ordinary << 1) | last_ordinary | text_nuls)));
-    const std::uint64_t trouble = ctrl_z | (((text_nul_runs << 1) | text_nuls) & ordinary);
-    if (trouble != 0) {
-      ends &= (trouble & (0 - trouble)) - 1;  // the ends before the first such byte
-      stop = true;
+    const std::uint64_t text_after_nuls = ((text_nul_runs << 1) | text_nuls) & ordinary;
+    dirty = 0;
+    if ((text_after_nuls | dirty_line) != 0) {
+      std::uint64_t done = 0;  // the bytes up to the last line end
+      for (std::uint64_t left = ends; left != 0; left &= left - 1) {
+        const std::uint64_t end = left & (0 - left);
+        if ((dirty_line | (text_after_nuls & (end - 1) & ~done)) != 0) dirty |= end;
+        dirty_line = 0;
+        done = end | (end - 1);
+      }
+      dirty_line |= (text_after_nuls & ~done) != 0 ? 1 : 0;
     }
 
     last_cr = cr >> 63;
@@ -169,12 +193,78 @@ inline bool SimpleBlock(const char* p, BlockBits& bits) {
   return true;
 }
 
-// Classifier::kPairs says whether pairs are looked for at all. Classifier::Plain fills
-// cr, mark and pair and says yes when every LF of the 64 bytes
-// comes right after a CR (the byte before them counts) and none is a NUL or a Ctrl-Z.
-// Classifier::Simple fills cr with the CRs that end lines, mark and pair, and says yes
-// for a block BlockState::Simple takes, reading the two bytes before it and the one
-// after. Classifier::Full fills every field.
+// Whether a step would rather look at a probe's near bytes one found byte at a time.
+template <class Step>
+constexpr bool FewBytesAtATime() {
+  if constexpr (requires { Step::kFewBytesAtATime; }) {
+    return Step::kFewBytesAtATime;
+  } else {
+    return false;
+  }
+}
+
+// What MapLinesWith makes of each block, from the mask step: Full fills every field;
+// Plain also says whether every LF of the block comes right after a CR (the byte before
+// it counts) and none is a NUL or a Ctrl-Z; Simple puts into cr the CRs that end lines
+// and says whether BlockState::Simple takes the block, reading the two bytes before it
+// and the one after. kPairs: whether pairs are looked for at all.
+template <class Step, bool WithPairs>
+struct Classifier {
+  static constexpr bool kPairs = WithPairs;
+  static constexpr bool kPopcount = Step::kPopcount;
+  static std::uint64_t PrefixParity(std::uint64_t x) { return Step::PrefixParity(x); }
+  explicit Classifier(const Probes& wanted) : probes(wanted) {}
+
+  // Where the probe's byte stands and every byte near it is what the probe expects:
+  // looked at whatever was found, so that no branch hangs on the bytes.
+  static std::uint64_t Confirmed(const char* p, const Probe& probe, std::uint64_t found) {
+    if (FewBytesAtATime<Step>() && CountBits(found) <= 8) {
+      // Each found byte, for a step whose masks of 64 bytes cost more than a few looks.
+      for (std::uint64_t left = found; left != 0; left &= left - 1) {
+        const int at = std::countr_zero(left);
+        for (const Probe::Near& near : probe.near) {
+          if (near.byte != '\0' && p[at + near.offset] != near.byte) found &= ~(std::uint64_t{1} << at);
+        }
+      }
+      return found;
+    }
+    for (const Probe::Near& near : probe.near) {
+      if (near.byte == '\0') continue;
+      const char byte[1] = {near.byte};
+      std::uint64_t mask[1];
+      Step::Masks(p + near.offset, byte, mask);
+      found &= mask[0];
+    }
+    return found;
+  }
+
+  BlockBits Full(const char* p) const {
+    constexpr std::size_t kCount = kPairs ? 6 : 5;
+    const char all[6] = {'\r', '\n', '\0', kCtrlZ, probes.mark.byte, probes.pair.byte};
+    char bytes[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) bytes[i] = all[i];
+    std::uint64_t masks[kCount];
+    Step::Masks(p, bytes, masks);
+    // A NUL asks for no mark: NUL never stays in a line.
+    const std::uint64_t mark = probes.mark.byte == '\0' ? 0 : Confirmed(p, probes.mark, masks[4]);
+    std::uint64_t pair = 0;
+    if constexpr (kPairs) pair = Confirmed(p, probes.pair, masks[kCount - 1]);
+    return BlockBits{masks[0], masks[1], masks[2], masks[3], mark, pair};
+  }
+
+  bool Plain(const char* p, BlockBits& bits) const {
+    bits = Full(p);
+    return (bits.nul | bits.ctrl_z | (bits.lf & ~((bits.cr << 1) | (p[-1] == '\r' ? 1 : 0)))) == 0;
+  }
+
+  bool Simple(const char* p, BlockBits& bits) const {
+    bits = Full(p);
+    return SimpleBlock(p, bits);
+  }
+
+  Probes probes;
+};
+
 // Drops what a map word list holds past word `last` and past `kept` in it.
 void TrimWords(MapWord* words, std::size_t& count, std::size_t last, std::uint64_t kept) {
   while (count > 0 && words[count - 1].word > last) --count;
@@ -201,14 +291,16 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   std::size_t lines = 0;
   std::size_t last_word = SIZE_MAX;  // the last word with a line end
   std::uint64_t* const all_ends = map.ends;
+  std::uint64_t* const all_dirty = map.dirty;
   MapWord* const marks = map.marks;
   MapWord* const pairs = map.pairs;
   std::size_t mark_words = 0;
   std::size_t pair_words = 0;
   const std::size_t blocks = (size + 63) / 64;
   const std::size_t whole_blocks = size / 64;
-  auto keep = [&](std::size_t w, const BlockBits& bits, std::uint64_t ends) {
+  auto keep = [&](std::size_t w, const BlockBits& bits, std::uint64_t ends, std::uint64_t dirty) {
     all_ends[w] = ends;
+    all_dirty[w] = dirty;
     // Written whatever the bits, kept when there are some: no branch on them.
     const auto lines_before = static_cast<std::uint32_t>(lines);
     std::uint64_t odd_lines = 0;
@@ -238,7 +330,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
         const std::size_t start = w;
         while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits)) {
           cr = bits.cr;
-          stop = keep(w, bits, cr);
+          stop = keep(w, bits, cr, 0);
           ++w;
         }
         if (w != start) state.AfterPlain(cr, p[64 * w - 1]);
@@ -250,7 +342,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       // A few at a time: plain blocks, cheaper to check, may come back.
       while (clean && w < whole_blocks && w - start < 8 && !stop && classify.Simple(p + 64 * w, bits)) {
         ends = bits.cr;
-        stop = keep(w, bits, ends);
+        stop = keep(w, bits, ends, 0);
         ++w;
         const char last = p[64 * w - 1];
         // Simple blocks follow one another while each ends clean.
@@ -265,9 +357,10 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     }
     const std::size_t left = size - 64 * w;
     const BlockBits bits = classify.Full(p + 64 * w);
+    std::uint64_t dirty;
     const std::uint64_t ends =
-        state.Step(bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop);
-    stop = keep(w, bits, ends) || stop;
+        state.Step(bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop, dirty);
+    stop = keep(w, bits, ends, dirty) || stop;
     try_plain = true;
     ++w;
   }
@@ -277,6 +370,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   if (last_end + 1 == size) {
     // An LF may yet come for this CR: its line waits for more data.
     map.ends[last_word] &= ~(std::uint64_t{1} << (last_end % 64));
+    map.dirty[last_word] &= ~(std::uint64_t{1} << (last_end % 64));
     --lines;
     last_end = SIZE_MAX;
     for (std::size_t i = last_word + 1; i-- > 0;) {
@@ -293,10 +387,36 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   const std::size_t last = (run - 1) / 64;
   const std::uint64_t kept = run % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (run % 64)) - 1;
   map.ends[last] &= kept;
+  map.dirty[last] &= kept;
   TrimWords(map.marks, map.mark_words, last, kept);
   TrimWords(map.pairs, map.pair_words, last, kept);
   map.size = run;
   map.lines = lines;
+}
+
+template <class Step>
+std::size_t LastProbe(const char* p, std::size_t from, std::size_t before, const Probe& probe) {
+  for (std::size_t block = (before + 63) / 64; block-- > from / 64;) {
+    const char* at = p + 64 * block;
+    const char byte[1] = {probe.byte};
+    std::uint64_t found[1];
+    Step::Masks(at, byte, found);
+    found[0] = Classifier<Step, true>::Confirmed(at, probe, found[0]);
+    if (64 * block + 64 > before) found[0] &= (std::uint64_t{1} << (before - 64 * block)) - 1;
+    if (64 * block < from) found[0] &= ~std::uint64_t{0} << (from - 64 * block);
+    if (found[0] != 0) return 64 * block + 63 - static_cast<std::size_t>(std::countl_zero(found[0]));
+  }
+  return SIZE_MAX;
+}
+
+template <class Step>
+void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
+              LineMap& map) {
+  if (probes.pair.byte != '\0') {
+    MapLinesWith<Classifier<Step, true>>(p, size, probes, line_limit, map);
+  } else {
+    MapLinesWith<Classifier<Step, false>>(p, size, probes, line_limit, map);
+  }
 }
 
 }  // namespace

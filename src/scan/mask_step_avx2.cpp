@@ -1,0 +1,62 @@
+// The mask step with AVX2 (with the bit instructions that come with it), for the
+// processors that have it (BestKernels asks): 32 bytes a compare, a byte mask of each.
+// Only this file's functions are built for those instructions, through a target
+// attribute set after every header has been read.
+#include "scan/byte_search.h"
+
+#if defined(BRELVIK_KERNELS_X86_64)
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt,pclmul"))), apply_to = function)
+#elif defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,bmi2,popcnt,pclmul")
+#endif
+
+#include "scan/line_map.h"
+
+namespace brelvik::kernels {
+namespace {
+
+struct Avx2 {
+  static constexpr bool kPopcount = true;
+  // A carry-less product with all ones is the prefix parity, in one instruction.
+  static std::uint64_t PrefixParity(std::uint64_t x) {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+        _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(x)), _mm_set1_epi8(-1), 0)));
+  }
+  template <std::size_t N>
+  static void Masks(const char* p, const char (&bytes)[N], std::uint64_t (&masks)[N]) {
+    using Bytes = char __attribute__((vector_size(32)));
+    Bytes low;
+    Bytes high;
+    std::memcpy(&low, p, sizeof low);
+    std::memcpy(&high, p + 32, sizeof high);
+    for (std::size_t i = 0; i < N; ++i) {
+      masks[i] = Bits(low == bytes[i]) | Bits(high == bytes[i]) << 32;
+    }
+  }
+  template <class Compared>
+  static std::uint64_t Bits(Compared compared) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(reinterpret_cast<__m256i>(compared)));
+  }
+};
+
+}  // namespace
+
+extern const ByteKernels kAvx2{"avx2", MapLines<Avx2>, LastProbe<Avx2>};
+
+}  // namespace brelvik::kernels
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#elif defined(__GNUC__)
+#pragma GCC pop_options
+#endif
+
+#endif

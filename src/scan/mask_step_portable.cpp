@@ -1,0 +1,80 @@
+// The mask step eight bytes at a time in a 64-bit word: what every processor runs, and
+// all that one without vector instructions (or with a byte order of its own) has.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "scan/byte_search.h"
+#include "scan/line_map.h"
+
+namespace brelvik::kernels {
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+struct Words {
+  static constexpr bool kPopcount = false;
+  static constexpr bool kFewBytesAtATime = true;  // a probe's bytes near it: each found looked at
+  static std::uint64_t PrefixParity(std::uint64_t x) { return PrefixParityByShifts(x); }
+
+  // Byte i of the word is p[i] whatever the host's byte order.
+  static std::uint64_t Load(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+      word = ((word & 0x00000000FFFFFFFFu) << 32) | ((word >> 32) & 0x00000000FFFFFFFFu);
+      word = ((word & 0x0000FFFF0000FFFFu) << 16) | ((word >> 16) & 0x0000FFFF0000FFFFu);
+      word = ((word & 0x00FF00FF00FF00FFu) << 8) | ((word >> 8) & 0x00FF00FF00FF00FFu);
+    }
+    return word;
+  }
+  // The high bit of each byte of the word that is `byte`, exactly.
+  static std::uint64_t Equal(std::uint64_t word, char byte) {
+    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+    return ~(((x & kLows) + kLows) | x) & kHighs;
+  }
+  // The high bits of the eight bytes as eight bits, byte 0 lowest.
+  static std::uint64_t Gather(std::uint64_t highs) { return ((highs >> 7) * 0x0102040810204080u) >> 56; }
+
+  // Most words hold none of the bytes: the cheap, inexact test of the high bit after a
+  // borrow (which can mark a byte above a marked one, never miss one) passes them over,
+  // one test for all the bytes below 0x1B (the line bytes) at once. A word with a few
+  // marked bytes is taken a byte at a time, one with more whole.
+  template <std::size_t N>
+  static void Masks(const char* p, const char (&bytes)[N], std::uint64_t (&masks)[N]) {
+    bool low = false;
+    for (std::size_t i = 0; i < N; ++i) {
+      masks[i] = 0;
+      low = low || static_cast<unsigned char>(bytes[i]) < 0x1B;
+    }
+    for (int at = 0; at < 64; at += 8) {
+      const std::uint64_t word = Load(p + at);
+      std::uint64_t marked = low ? (word - 0x1B * kOnes) & ~word & kHighs : 0;
+      for (std::size_t i = 0; i < N; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x1B) continue;
+        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(bytes[i]));
+        marked |= (x - kOnes) & ~x & kHighs;
+      }
+      if (marked == 0) continue;
+      const std::uint64_t rest = marked & (marked - 1);
+      if ((rest & (rest - 1)) == 0) {  // one or two
+        for (; marked != 0; marked &= marked - 1) {
+          const int byte = std::countr_zero(marked) / 8;
+          const char c = p[at + byte];
+          for (std::size_t i = 0; i < N; ++i) masks[i] |= std::uint64_t{c == bytes[i]} << (at + byte);
+        }
+      } else {
+        for (std::size_t i = 0; i < N; ++i) masks[i] |= Gather(Equal(word, bytes[i])) << at;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+extern const ByteKernels kPortable{"portable", MapLines<Words>, LastProbe<Words>};
+
+}  // namespace brelvik::kernels

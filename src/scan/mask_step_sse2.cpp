@@ -1,0 +1,42 @@
+// The mask step with SSE2, which every x86-64 processor has: 16 bytes a compare, a byte
+// mask of each.
+#include "scan/byte_search.h"
+
+#if defined(BRELVIK_KERNELS_X86_64)
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "scan/line_map.h"
+
+namespace brelvik::kernels {
+namespace {
+
+struct Sse2 {
+  static constexpr bool kPopcount = false;  // not every x86-64 processor has POPCNT
+  static std::uint64_t PrefixParity(std::uint64_t x) { return PrefixParityByShifts(x); }
+  template <std::size_t N>
+  static void Masks(const char* p, const char (&bytes)[N], std::uint64_t (&masks)[N]) {
+    using Bytes = char __attribute__((vector_size(16)));
+    Bytes block[4];
+    std::memcpy(block, p, sizeof block);
+    for (std::size_t i = 0; i < N; ++i) {
+      masks[i] = Bits(block[0] == bytes[i]) | Bits(block[1] == bytes[i]) << 16 |
+                 Bits(block[2] == bytes[i]) << 32 | Bits(block[3] == bytes[i]) << 48;
+    }
+  }
+  template <class Compared>
+  static std::uint64_t Bits(Compared compared) {
+    return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(compared)));
+  }
+};
+
+}  // namespace
+
+extern const ByteKernels kSse2{"sse2", MapLines<Sse2>, LastProbe<Sse2>};
+
+}  // namespace brelvik::kernels
+
+#endif
