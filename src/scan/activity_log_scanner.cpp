@@ -127,17 +127,12 @@ std::size_t FindFirstConnection(const LineRun& run, std::string& date) {
   return SIZE_MAX;
 }
 
-// The '#' of "DOOR #: " and the 'b' of "bps on", each where the bytes near it agree: a
-// log dense with either byte alone costs no more than any other.
-constexpr Probe kDoorMark{'#', {{-5, 'D'}, {1, ':'}}};
-constexpr Probe kBpsOnPair{'b', {{1, 'p'}, {5, 'n'}}};
-
 // The last connection line with its "bps on" at byte `from` or later, looked for back
 // from the run's end: its date into `date`, and where its "bps on" stands; or SIZE_MAX.
 std::size_t FindLastDate(const LineRun& run, std::size_t from, const ByteKernels& kernels,
                          std::string& date) {
   for (std::size_t before = run.bytes.size(); before > from;) {
-    const std::size_t at = kernels.last_probe(run.bytes.data(), from, before, kBpsOnPair);
+    const std::size_t at = kernels.last_pair(run.bytes.data(), from, before);
     if (at == SIZE_MAX) break;
     if (BpsOnAt(run, at) && ConnectionDate(run, at, date)) return at;
     before = at;
@@ -317,7 +312,7 @@ void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
   const std::unique_ptr<char[]> text(new char[kLineLimit + 64]);  // a dirty line, gathered
   // Door texts always; while lines are read in pairs also "bps on", which the map tells
   // apart by the lines' parity (afterwards the last date is looked for back from the end).
-  auto watch = [&runs, &dates] { runs.Watch(Probes{kDoorMark, dates.first_date_found ? Probe{} : kBpsOnPair}); };
+  auto watch = [&runs, &dates] { runs.Watch(Probes{true, !dates.first_date_found}); };
   watch();
   while (true) {
     const LineRun run = runs.Next();

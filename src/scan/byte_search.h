@@ -30,22 +30,27 @@
 namespace brelvik {
 
 // A byte the map looks for besides the line ends, kept only where the bytes near it
-// hold what is expected too (the scan's '#' with the 'D' five before and the ':' after
-// it). A NUL asks for none: NUL never stays in a line.
+// hold what is expected too.
 struct Probe {
   struct Near {
-    int offset = 0;  // -8 to 8
-    char byte = '\0';
+    int offset;  // -8 to 8
+    char byte;
   };
-  char byte = '\0';
-  Near near[2] = {};
+  char byte;
+  Near near[2];
 };
 
-// What the map looks for: a mark (the scan's door texts) and a pair (its "bps on"), for
+// The scan's: the '#' of "DOOR #: ", with the 'D' five before it and the ':' after it,
+// and the 'b' of "bps on", with the 'p' after it and the 'n' five after. So a log dense
+// with '#' or 'b' alone costs the scan no more than any other.
+inline constexpr Probe kDoorMark{'#', {{-5, 'D'}, {1, ':'}}};
+inline constexpr Probe kBpsOnPair{'b', {{1, 'p'}, {5, 'n'}}};
+
+// What a map holds besides the line ends: marks (kDoorMark), pairs (kBpsOnPair), for
 // which the map also tells the lines apart by their parity.
 struct Probes {
-  Probe mark;
-  Probe pair;
+  bool marks = false;
+  bool pairs = false;
 };
 
 // A word of a map that has a bit set: which word, how many lines of the run end before
@@ -84,10 +89,10 @@ struct ByteKernels {
   // before ended (a CR, or a CR and its LF) or NULs, and up to 72 bytes past p + size.
   void (*map_lines)(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
                     LineMap& map);
-  // Where the last byte in [p + from, p + before) that `probe` finds stands, from p; or
-  // SIZE_MAX. Looks back a block at a time, so it costs what lies after that byte. Reads
-  // as map_lines does around the bytes.
-  std::size_t (*last_probe)(const char* p, std::size_t from, std::size_t before, const Probe& probe);
+  // Where the last pair in [p + from, p + before) stands, from p; or SIZE_MAX. Looks back
+  // a block at a time, so it costs what lies after that pair. Reads as map_lines does
+  // around the bytes.
+  std::size_t (*last_pair)(const char* p, std::size_t from, std::size_t before);
 };
 
 // The fastest kernels this processor runs, chosen on first use.

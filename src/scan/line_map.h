@@ -5,15 +5,18 @@
 //
 //   static constexpr bool kPopcount;  // std::popcount is one instruction
 //   static std::uint64_t PrefixParity(std::uint64_t x);  // bit i: the parity of bits 0..i
+//   template <std::size_t N> struct Wanted;  // N byte values, made ready for comparing
+//   template <std::size_t N> static Wanted<N> Want(const std::array<char, N>& bytes);
 //   template <std::size_t N>
-//   static void Masks(const char* p, const char (&bytes)[N], std::uint64_t (&masks)[N]);
+//   static void Masks(const char* p, const Wanted<N>& wanted, std::uint64_t (&masks)[N]);
 //       // bit j of masks[i] set when p[j] == bytes[i], for the 64 bytes at p
 //   static constexpr bool kFewBytesAtATime;  // optional: see FewBytesAtATime
 //
-// and `MapLines<Step>` and `LastProbe<Step>` are its map_lines and last_probe. For the mask step files only, which include it
+// and `MapLines<Step>` and `LastPair<Step>` are its map_lines and last_pair. For the mask step files only, which include it
 // after every other header and after choosing their instructions. Everything here has
 // internal linkage: each file has its own copy, built for its own instructions, and no
 // copy built for AVX-512 can stand in for another file's.
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -213,43 +216,88 @@ struct Classifier {
   static constexpr bool kPairs = WithPairs;
   static constexpr bool kPopcount = Step::kPopcount;
   static std::uint64_t PrefixParity(std::uint64_t x) { return Step::PrefixParity(x); }
-  explicit Classifier(const Probes& wanted) : probes(wanted) {}
+  explicit Classifier(const Probes& wanted) : marks(wanted.marks), bytes(Step::Want(AllBytes())) {}
 
-  // Where the probe's byte stands and every byte near it is what the probe expects:
-  // looked at whatever was found, so that no branch hangs on the bytes.
-  static std::uint64_t Confirmed(const char* p, const Probe& probe, std::uint64_t found) {
-    if (FewBytesAtATime<Step>() && CountBits(found) <= 8) {
+  // The line bytes and each probe's byte, and for a step that does not look at near
+  // bytes one at a time their near bytes too.
+  static constexpr bool kFew = FewBytesAtATime<Step>();
+  static constexpr std::size_t kBytes = kFew ? (kPairs ? 6 : 5) : (kPairs ? 10 : 7);
+  static constexpr std::array<char, kBytes> AllBytes() {
+    std::array<char, kBytes> all{'\r', '\n', '\0', kCtrlZ, kDoorMark.byte};
+    if constexpr (kFew) {
+      if constexpr (kPairs) all[5] = kBpsOnPair.byte;
+    } else {
+      all[5] = kDoorMark.near[0].byte;
+      all[6] = kDoorMark.near[1].byte;
+      if constexpr (kPairs) {
+        all[7] = kBpsOnPair.byte;
+        all[8] = kBpsOnPair.near[0].byte;
+        all[9] = kBpsOnPair.near[1].byte;
+      }
+    }
+    return all;
+  }
+
+  // Where the probe's byte stands and every byte near it is what the probe expects.
+  template <const Probe& kProbe>
+  static std::uint64_t Confirmed(const char* p, std::uint64_t found) {
+    if (kFew && CountBits(found) <= 8) {
       // Each found byte, for a step whose masks of 64 bytes cost more than a few looks.
       for (std::uint64_t left = found; left != 0; left &= left - 1) {
         const int at = std::countr_zero(left);
-        for (const Probe::Near& near : probe.near) {
-          if (near.byte != '\0' && p[at + near.offset] != near.byte) found &= ~(std::uint64_t{1} << at);
+        if (p[at + kProbe.near[0].offset] != kProbe.near[0].byte ||
+            p[at + kProbe.near[1].offset] != kProbe.near[1].byte) {
+          found &= ~(std::uint64_t{1} << at);
         }
       }
       return found;
     }
-    for (const Probe::Near& near : probe.near) {
-      if (near.byte == '\0') continue;
-      const char byte[1] = {near.byte};
-      std::uint64_t mask[1];
-      Step::Masks(p + near.offset, byte, mask);
-      found &= mask[0];
+    std::uint64_t first[1];
+    std::uint64_t second[1];
+    Step::Masks(p + kProbe.near[0].offset, Step::Want(std::array<char, 1>{kProbe.near[0].byte}), first);
+    Step::Masks(p + kProbe.near[1].offset, Step::Want(std::array<char, 1>{kProbe.near[1].byte}), second);
+    return found & first[0] & second[0];
+  }
+
+  // The same from masks of the near bytes in this block, each shifted by its offset, and
+  // the few found bytes whose near byte lies outside the block looked at.
+  template <const Probe::Near& kNear>
+  static std::uint64_t Near(const char* p, std::uint64_t found, std::uint64_t mask) {
+    constexpr int kOffset = kNear.offset;
+    std::uint64_t confirmed;
+    std::uint64_t outside;
+    if constexpr (kOffset >= 0) {
+      confirmed = found & (mask >> kOffset);
+      outside = found & (kOffset == 0 ? 0 : ~std::uint64_t{0} << (64 - kOffset));
+    } else {
+      confirmed = found & (mask << -kOffset);
+      outside = found & ((std::uint64_t{1} << -kOffset) - 1);
     }
-    return found;
+    for (; outside != 0; outside &= outside - 1) {
+      const int at = std::countr_zero(outside);
+      if (p[at + kOffset] == kNear.byte) confirmed |= std::uint64_t{1} << at;
+    }
+    return confirmed;
+  }
+  template <const Probe& kProbe>
+  static std::uint64_t ConfirmedInBlock(const char* p, std::uint64_t found, std::uint64_t first,
+                                        std::uint64_t second) {
+    return Near<kProbe.near[0]>(p, found, first) & Near<kProbe.near[1]>(p, found, second);
   }
 
   BlockBits Full(const char* p) const {
-    constexpr std::size_t kCount = kPairs ? 6 : 5;
-    const char all[6] = {'\r', '\n', '\0', kCtrlZ, probes.mark.byte, probes.pair.byte};
-    char bytes[kCount];
-    for (std::size_t i = 0; i < kCount; ++i) bytes[i] = all[i];
-    std::uint64_t masks[kCount];
+    std::uint64_t masks[kBytes];
     Step::Masks(p, bytes, masks);
-    // A NUL asks for no mark: NUL never stays in a line.
-    const std::uint64_t mark = probes.mark.byte == '\0' ? 0 : Confirmed(p, probes.mark, masks[4]);
-    std::uint64_t pair = 0;
-    if constexpr (kPairs) pair = Confirmed(p, probes.pair, masks[kCount - 1]);
-    return BlockBits{masks[0], masks[1], masks[2], masks[3], mark, pair};
+    std::uint64_t mark_bits = 0;
+    std::uint64_t pair_bits = 0;
+    if constexpr (kFew) {
+      if (marks) mark_bits = Confirmed<kDoorMark>(p, masks[4]);
+      if constexpr (kPairs) pair_bits = Confirmed<kBpsOnPair>(p, masks[5]);
+    } else {
+      if (marks) mark_bits = ConfirmedInBlock<kDoorMark>(p, masks[4], masks[5], masks[6]);
+      if constexpr (kPairs) pair_bits = ConfirmedInBlock<kBpsOnPair>(p, masks[7], masks[8], masks[9]);
+    }
+    return BlockBits{masks[0], masks[1], masks[2], masks[3], mark_bits, pair_bits};
   }
 
   bool Plain(const char* p, BlockBits& bits) const {
@@ -262,7 +310,8 @@ struct Classifier {
     return SimpleBlock(p, bits);
   }
 
-  Probes probes;
+  bool marks;
+  typename Step::template Wanted<kBytes> bytes;
 };
 
 // Drops what a map word list holds past word `last` and past `kept` in it.
@@ -395,16 +444,16 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
 }
 
 template <class Step>
-std::size_t LastProbe(const char* p, std::size_t from, std::size_t before, const Probe& probe) {
+std::size_t LastPair(const char* p, std::size_t from, std::size_t before) {
+  const auto wanted = Step::Want(std::array<char, 1>{kBpsOnPair.byte});
   for (std::size_t block = (before + 63) / 64; block-- > from / 64;) {
     const char* at = p + 64 * block;
-    const char byte[1] = {probe.byte};
     std::uint64_t found[1];
-    Step::Masks(at, byte, found);
-    found[0] = Classifier<Step, true>::Confirmed(at, probe, found[0]);
-    if (64 * block + 64 > before) found[0] &= (std::uint64_t{1} << (before - 64 * block)) - 1;
-    if (64 * block < from) found[0] &= ~std::uint64_t{0} << (from - 64 * block);
-    if (found[0] != 0) return 64 * block + 63 - static_cast<std::size_t>(std::countl_zero(found[0]));
+    Step::Masks(at, wanted, found);
+    std::uint64_t pairs = Classifier<Step, true>::template Confirmed<kBpsOnPair>(at, found[0]);
+    if (64 * block + 64 > before) pairs &= (std::uint64_t{1} << (before - 64 * block)) - 1;
+    if (64 * block < from) pairs &= ~std::uint64_t{0} << (from - 64 * block);
+    if (pairs != 0) return 64 * block + 63 - static_cast<std::size_t>(std::countl_zero(pairs));
   }
   return SIZE_MAX;
 }
@@ -412,7 +461,7 @@ std::size_t LastProbe(const char* p, std::size_t from, std::size_t before, const
 template <class Step>
 void MapLines(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
               LineMap& map) {
-  if (probes.pair.byte != '\0') {
+  if (probes.pairs) {
     MapLinesWith<Classifier<Step, true>>(p, size, probes, line_limit, map);
   } else {
     MapLinesWith<Classifier<Step, false>>(p, size, probes, line_limit, map);

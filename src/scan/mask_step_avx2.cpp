@@ -7,6 +7,7 @@
 #if defined(BRELVIK_KERNELS_X86_64)
 #include <immintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,15 +31,23 @@ struct Avx2 {
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(
         _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(x)), _mm_set1_epi8(-1), 0)));
   }
+  using Bytes = char __attribute__((vector_size(32)));
   template <std::size_t N>
-  static void Masks(const char* p, const char (&bytes)[N], std::uint64_t (&masks)[N]) {
-    using Bytes = char __attribute__((vector_size(32)));
+  using Wanted = std::array<Bytes, N>;
+  template <std::size_t N>
+  static Wanted<N> Want(const std::array<char, N>& bytes) {
+    Wanted<N> wanted;
+    for (std::size_t i = 0; i < N; ++i) wanted[i] = Bytes{} + bytes[i];
+    return wanted;
+  }
+  template <std::size_t N>
+  static void Masks(const char* p, const Wanted<N>& wanted, std::uint64_t (&masks)[N]) {
     Bytes low;
     Bytes high;
     std::memcpy(&low, p, sizeof low);
     std::memcpy(&high, p + 32, sizeof high);
     for (std::size_t i = 0; i < N; ++i) {
-      masks[i] = Bits(low == bytes[i]) | Bits(high == bytes[i]) << 32;
+      masks[i] = Bits(low == wanted[i]) | Bits(high == wanted[i]) << 32;
     }
   }
   template <class Compared>
@@ -49,7 +58,7 @@ struct Avx2 {
 
 }  // namespace
 
-extern const ByteKernels kAvx2{"avx2", MapLines<Avx2>, LastProbe<Avx2>};
+extern const ByteKernels kAvx2{"avx2", MapLines<Avx2>, LastPair<Avx2>};
 
 }  // namespace brelvik::kernels
 

@@ -7,6 +7,7 @@
 #if defined(BRELVIK_KERNELS_AVX512)
 #include <immintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,20 +32,28 @@ struct Avx512 {
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(
         _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(x)), _mm_set1_epi8(-1), 0)));
   }
+  using Bytes = char __attribute__((vector_size(64)));
   template <std::size_t N>
-  static void Masks(const char* p, const char (&bytes)[N], std::uint64_t (&masks)[N]) {
-    using Bytes = char __attribute__((vector_size(64)));
+  using Wanted = std::array<Bytes, N>;
+  template <std::size_t N>
+  static Wanted<N> Want(const std::array<char, N>& bytes) {
+    Wanted<N> wanted;
+    for (std::size_t i = 0; i < N; ++i) wanted[i] = Bytes{} + bytes[i];
+    return wanted;
+  }
+  template <std::size_t N>
+  static void Masks(const char* p, const Wanted<N>& wanted, std::uint64_t (&masks)[N]) {
     Bytes block;
     std::memcpy(&block, p, sizeof block);
     for (std::size_t i = 0; i < N; ++i) {
-      masks[i] = _mm512_cmpeq_epi8_mask(reinterpret_cast<__m512i>(block), _mm512_set1_epi8(bytes[i]));
+      masks[i] = _mm512_cmpeq_epi8_mask(reinterpret_cast<__m512i>(block), reinterpret_cast<__m512i>(wanted[i]));
     }
   }
 };
 
 }  // namespace
 
-extern const ByteKernels kAvx512{"avx512", MapLines<Avx512>, LastProbe<Avx512>};
+extern const ByteKernels kAvx512{"avx512", MapLines<Avx512>, LastPair<Avx512>};
 
 }  // namespace brelvik::kernels
 

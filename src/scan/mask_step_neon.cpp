@@ -7,6 +7,7 @@
 #include <arm_neon.h>
 
 #include <bit>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,13 +20,21 @@ namespace {
 struct Neon {
   static constexpr bool kPopcount = true;
   static std::uint64_t PrefixParity(std::uint64_t x) { return PrefixParityByShifts(x); }
+  using Bytes = std::uint8_t __attribute__((vector_size(16)));
   template <std::size_t N>
-  static void Masks(const char* p, const char (&bytes)[N], std::uint64_t (&masks)[N]) {
-    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+  using Wanted = std::array<Bytes, N>;
+  template <std::size_t N>
+  static Wanted<N> Want(const std::array<char, N>& bytes) {
+    Wanted<N> wanted;
+    for (std::size_t i = 0; i < N; ++i) wanted[i] = Bytes{} + static_cast<std::uint8_t>(bytes[i]);
+    return wanted;
+  }
+  template <std::size_t N>
+  static void Masks(const char* p, const Wanted<N>& wanted, std::uint64_t (&masks)[N]) {
     Bytes block[4];
     std::memcpy(block, p, sizeof block);
     for (std::size_t i = 0; i < N; ++i) {
-      const auto byte = static_cast<std::uint8_t>(bytes[i]);
+      const Bytes byte = wanted[i];
       masks[i] = Bits(block[0] == byte, block[1] == byte, block[2] == byte, block[3] == byte);
     }
   }
@@ -46,7 +55,7 @@ struct Neon {
 
 }  // namespace
 
-extern const ByteKernels kNeon{"neon", MapLines<Neon>, LastProbe<Neon>};
+extern const ByteKernels kNeon{"neon", MapLines<Neon>, LastPair<Neon>};
 
 }  // namespace brelvik::kernels
 

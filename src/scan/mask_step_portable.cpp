@@ -1,5 +1,6 @@
 // The mask step eight bytes at a time in a 64-bit word: what every processor runs, and
 // all that one without vector instructions (or with a byte order of its own) has.
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -44,15 +45,23 @@ struct Words {
   // one test for all the bytes below 0x1B (the line bytes) at once. A word with a few
   // marked bytes is taken a byte at a time, one with more whole.
   template <std::size_t N>
-  static void Masks(const char* p, const char (&bytes)[N], std::uint64_t (&masks)[N]) {
+  struct Wanted {
+    std::array<char, N> bytes;
+    bool low;  // some are below 0x1B
+  };
+  template <std::size_t N>
+  static Wanted<N> Want(const std::array<char, N>& bytes) {
     bool low = false;
-    for (std::size_t i = 0; i < N; ++i) {
-      masks[i] = 0;
-      low = low || static_cast<unsigned char>(bytes[i]) < 0x1B;
-    }
+    for (char byte : bytes) low = low || static_cast<unsigned char>(byte) < 0x1B;
+    return {bytes, low};
+  }
+  template <std::size_t N>
+  static void Masks(const char* p, const Wanted<N>& wanted, std::uint64_t (&masks)[N]) {
+    const std::array<char, N>& bytes = wanted.bytes;
+    for (std::size_t i = 0; i < N; ++i) masks[i] = 0;
     for (int at = 0; at < 64; at += 8) {
       const std::uint64_t word = Load(p + at);
-      std::uint64_t marked = low ? (word - 0x1B * kOnes) & ~word & kHighs : 0;
+      std::uint64_t marked = wanted.low ? (word - 0x1B * kOnes) & ~word & kHighs : 0;
       for (std::size_t i = 0; i < N; ++i) {
         if (static_cast<unsigned char>(bytes[i]) < 0x1B) continue;
         const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(bytes[i]));
@@ -75,6 +84,6 @@ struct Words {
 
 }  // namespace
 
-extern const ByteKernels kPortable{"portable", MapLines<Words>, LastProbe<Words>};
+extern const ByteKernels kPortable{"portable", MapLines<Words>, LastPair<Words>};
 
 }  // namespace brelvik::kernels

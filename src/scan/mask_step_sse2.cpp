@@ -5,6 +5,7 @@
 #if defined(BRELVIK_KERNELS_X86_64)
 #include <emmintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,14 +18,23 @@ namespace {
 struct Sse2 {
   static constexpr bool kPopcount = false;  // not every x86-64 processor has POPCNT
   static std::uint64_t PrefixParity(std::uint64_t x) { return PrefixParityByShifts(x); }
+  using Bytes = char __attribute__((vector_size(16)));
   template <std::size_t N>
-  static void Masks(const char* p, const char (&bytes)[N], std::uint64_t (&masks)[N]) {
-    using Bytes = char __attribute__((vector_size(16)));
+  using Wanted = std::array<Bytes, N>;
+  template <std::size_t N>
+  static Wanted<N> Want(const std::array<char, N>& bytes) {
+    Wanted<N> wanted;
+    for (std::size_t i = 0; i < N; ++i) wanted[i] = Bytes{} + bytes[i];
+    return wanted;
+  }
+  template <std::size_t N>
+  static void Masks(const char* p, const Wanted<N>& wanted, std::uint64_t (&masks)[N]) {
     Bytes block[4];
     std::memcpy(block, p, sizeof block);
     for (std::size_t i = 0; i < N; ++i) {
-      masks[i] = Bits(block[0] == bytes[i]) | Bits(block[1] == bytes[i]) << 16 |
-                 Bits(block[2] == bytes[i]) << 32 | Bits(block[3] == bytes[i]) << 48;
+      const Bytes byte = wanted[i];
+      masks[i] = Bits(block[0] == byte) | Bits(block[1] == byte) << 16 | Bits(block[2] == byte) << 32 |
+                 Bits(block[3] == byte) << 48;
     }
   }
   template <class Compared>
@@ -35,7 +45,7 @@ struct Sse2 {
 
 }  // namespace
 
-extern const ByteKernels kSse2{"sse2", MapLines<Sse2>, LastProbe<Sse2>};
+extern const ByteKernels kSse2{"sse2", MapLines<Sse2>, LastPair<Sse2>};
 
 }  // namespace brelvik::kernels
 

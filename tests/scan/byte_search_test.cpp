@@ -14,7 +14,7 @@ namespace {
 
 // Random bytes rich in what the rules treat specially, in stretches of one shape.
 std::string RandomBytes(std::mt19937& random, std::size_t size) {
-  static const char kBytes[] = {'\r', '\n', '\0', 'a', 'b', 'n', '#', ' ', '9', '\t', '\x1b', '\xb3', 'D', ':'};
+  static const char kBytes[] = {'\r', '\n', '\0', 'a', 'b', 'n', '#', ' ', '9', '\t', '\x1b', '\xb3', 'D', ':', 'p'};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
   std::uniform_int_distribution<int> roll(0, 999);
   std::string bytes;
@@ -58,7 +58,7 @@ std::vector<std::size_t> LineEnds(const std::string& bytes) {
 
 TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
   std::mt19937 random(11);
-  const Probes probes{{'#', {{-5, 'D'}, {1, ':'}}}, {'b', {{5, 'n'}}}};
+  const Probes probes{true, true};
   for (const ByteKernels* kernels : RunnableKernels()) {
     for (int round = 0; round < 400; ++round) {
       const std::size_t size = 1 + static_cast<std::size_t>(round) * 7 % 2000;
@@ -142,14 +142,14 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
       };
       check(marks, map.mark_words,
             [&](std::size_t i) { return p[i] == '#' && p[i - 5] == 'D' && p[i + 1] == ':'; }, "marks");
-      check(pairs, map.pair_words, [&](std::size_t i) { return p[i] == 'b' && p[i + 5] == 'n'; }, "pairs");
+      check(pairs, map.pair_words,
+            [&](std::size_t i) { return p[i] == 'b' && p[i + 1] == 'p' && p[i + 5] == 'n'; }, "pairs");
     }
   }
 }
 
-TEST(ByteSearch, LastProbeFindsTheLastConfirmedByteInItsRange) {
+TEST(ByteSearch, LastPairFindsTheLastConfirmedPairInItsRange) {
   std::mt19937 random(13);
-  const Probe probe{'b', {{1, 'p'}, {5, 'n'}}};
   std::uniform_int_distribution<int> roll(0, 99);
   for (const ByteKernels* kernels : RunnableKernels()) {
     for (int round = 0; round < 300; ++round) {
@@ -169,7 +169,7 @@ TEST(ByteSearch, LastProbeFindsTheLastConfirmedByteInItsRange) {
       for (std::size_t i = from; i < before; ++i) {
         if (p[i] == 'b' && p[i + 1] == 'p' && p[i + 5] == 'n') expected = i;
       }
-      EXPECT_EQ(kernels->last_probe(p, from, before, probe), expected)
+      EXPECT_EQ(kernels->last_pair(p, from, before), expected)
           << kernels->name << ", round " << round << ", from " << from << " before " << before;
     }
   }
