@@ -34,6 +34,7 @@ void Count(DoorSlot& slot) { slot.count = slot.count + 1.0f; }
 // no door text holds another: one look at each of those finds every door text.
 void DoorsIn(std::string_view line, std::uint64_t (&seen)[2]) {
   constexpr std::string_view kLead = "DOOR #: ";
+  if (line.size() < 18) return;  // the shortest door text
   for (std::size_t at = line.find(kLead); at != std::string_view::npos; at = line.find(kLead, at + 1)) {
     if (int k = DoorTextAt(line, at + 5)) seen[k / 64] |= std::uint64_t{1} << (k % 64);
   }
@@ -143,11 +144,11 @@ std::size_t FindLastDate(const LineRun& run, std::size_t from, const ByteKernels
 bool IsDirty(const LineRun& run, std::size_t end) { return ((run.dirty[end / 64] >> (end % 64)) & 1) != 0; }
 
 // The dirty lines of the run in order (those with NULs between ordinary bytes, which
-// the raw bytes do not show as the line holds them), each gathered into `text` without
-// its NULs: `examine(end, number, line)` with the CR that ends it and its number in the
-// file, until it returns true.
+// the raw bytes do not show as the line holds them): `examine(end, number, raw)` with
+// the CR that ends it, its number in the file and its bytes, NULs and all, until it
+// returns true.
 template <class Examine>
-void ForEachDirtyLine(const LineRun& run, char* text, Examine&& examine) {
+void ForEachDirtyLine(const LineRun& run, Examine&& examine) {
   const char* bytes = run.bytes.data();
   const std::size_t words = (run.bytes.size() + 63) / 64;
   std::size_t lines_before = 0;
@@ -162,17 +163,40 @@ void ForEachDirtyLine(const LineRun& run, char* text, Examine&& examine) {
       std::size_t start = previous == SIZE_MAX ? 0 : previous + 1;
       if (previous != SIZE_MAX && bytes[start] == '\n') ++start;
       const std::size_t end = 64 * w + static_cast<std::size_t>(bit);
-      char* out = text;
-      for (std::size_t i = start; i < end; ++i) {
-        *out = bytes[i];
-        out += bytes[i] != '\0' ? 1 : 0;
-      }
-      const std::size_t number = run.first_line + lines_before + static_cast<std::size_t>(std::popcount(before));
-      if (examine(end, number, std::string_view(text, static_cast<std::size_t>(out - text)))) return;
+      const std::size_t number = run.first_line + lines_before + static_cast<std::size_t>(CountBits(before));
+      if (examine(end, number, std::string_view(bytes + start, end - start))) return;
     }
     if (ends != 0) last_end = 64 * w + 63 - static_cast<std::size_t>(std::countl_zero(ends));
-    lines_before += static_cast<std::size_t>(std::popcount(ends));
+    lines_before += static_cast<std::size_t>(CountBits(ends));
   }
+}
+
+// A dirty line without its NULs, gathered into `text`.
+std::string_view Gathered(std::string_view raw, char* text) {
+  char* out = text;
+  for (char c : raw) {
+    *out = c;
+    out += c != '\0' ? 1 : 0;
+  }
+  return {text, static_cast<std::size_t>(out - text)};
+}
+
+// Whether a dirty line may be a connection line: it ends in two digits, NULs apart, and
+// holds a 'b'. Most dirty lines are not, and need not be gathered.
+bool MayConnect(std::string_view raw) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  int digits = 0;
+  for (std::size_t i = raw.size(); i-- > 0 && digits < 2;) {
+    if (raw[i] == '\0') continue;
+    if (!digit(raw[i])) return false;
+    ++digits;
+  }
+  return digits == 2 && raw.find('b') != std::string_view::npos;
+}
+
+// Whether it may hold a door text: a '#' and a 'D'.
+bool MayNameADoor(std::string_view raw) {
+  return raw.size() >= 18 && raw.find('#') != std::string_view::npos && raw.find('D') != std::string_view::npos;
 }
 
 bool AnyDirty(const LineRun& run) {
@@ -257,9 +281,11 @@ void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable&
     std::size_t first_end = at == SIZE_MAX ? SIZE_MAX : LineEnd(run, at);
     // A dirty line before it may be the first.
     if (dirty) {
-      ForEachDirtyLine(run, text, [&](std::size_t end, std::size_t number, std::string_view line) {
+      ForEachDirtyLine(run, [&](std::size_t end, std::size_t number, std::string_view raw) {
         if (end >= first_end) return true;
-        if (number % 2 != 0 || !IsConnectionLine(line)) return false;
+        if (number % 2 != 0 || !MayConnect(raw)) return false;
+        const std::string_view line = Gathered(raw, text);
+        if (!IsConnectionLine(line)) return false;
         dates.first = TakeRight(line, 8);
         first_end = end;
         return true;
@@ -276,8 +302,12 @@ void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable&
   std::size_t last_dirty = SIZE_MAX;  // the end of the last dirty connection line after the first
   std::string last_dirty_date;
   if (dirty) {
-    ForEachDirtyLine(run, text, [&](std::size_t end, std::size_t number, std::string_view line) {
+    ForEachDirtyLine(run, [&](std::size_t end, std::size_t number, std::string_view raw) {
       if (end < every_from && number % 2 != 0) return false;  // passed over
+      const bool door = MayNameADoor(raw);
+      const bool connect = end >= every_from && MayConnect(raw);
+      if (!door && !connect) return false;
+      const std::string_view line = Gathered(raw, text);
       std::uint64_t seen[2] = {0, 0};
       DoorsIn(line, seen);
       for (int word = 0; word < 2; ++word) {
@@ -285,7 +315,7 @@ void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable&
           ++hits[static_cast<std::size_t>(word * 64 + std::countr_zero(doors_seen))];
         }
       }
-      if (end >= every_from && IsConnectionLine(line)) {
+      if (connect && IsConnectionLine(line)) {
         last_dirty = end;
         last_dirty_date = TakeRight(line, 8);
       }

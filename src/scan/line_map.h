@@ -208,9 +208,7 @@ constexpr bool FewBytesAtATime() {
 
 // What MapLinesWith makes of each block, from the mask step: Full fills every field;
 // Plain also says whether every LF of the block comes right after a CR (the byte before
-// it counts) and none is a NUL or a Ctrl-Z; Simple puts into cr the CRs that end lines
-// and says whether BlockState::Simple takes the block, reading the two bytes before it
-// and the one after. kPairs: whether pairs are looked for at all.
+// it counts) and none is a NUL or a Ctrl-Z. kPairs: whether pairs are looked for at all.
 template <class Step, bool WithPairs>
 struct Classifier {
   static constexpr bool kPairs = WithPairs;
@@ -261,8 +259,9 @@ struct Classifier {
 
   // The same from masks of the near bytes in this block, each shifted by its offset, and
   // the few found bytes whose near byte lies outside the block looked at.
-  template <const Probe::Near& kNear>
+  template <const Probe& kProbe, int kIndex>
   static std::uint64_t Near(const char* p, std::uint64_t found, std::uint64_t mask) {
+    constexpr Probe::Near kNear = kProbe.near[kIndex];
     constexpr int kOffset = kNear.offset;
     std::uint64_t confirmed;
     std::uint64_t outside;
@@ -282,7 +281,7 @@ struct Classifier {
   template <const Probe& kProbe>
   static std::uint64_t ConfirmedInBlock(const char* p, std::uint64_t found, std::uint64_t first,
                                         std::uint64_t second) {
-    return Near<kProbe.near[0]>(p, found, first) & Near<kProbe.near[1]>(p, found, second);
+    return Near<kProbe, 0>(p, found, first) & Near<kProbe, 1>(p, found, second);
   }
 
   BlockBits Full(const char* p) const {
@@ -303,11 +302,6 @@ struct Classifier {
   bool Plain(const char* p, BlockBits& bits) const {
     bits = Full(p);
     return (bits.nul | bits.ctrl_z | (bits.lf & ~((bits.cr << 1) | (p[-1] == '\r' ? 1 : 0)))) == 0;
-  }
-
-  bool Simple(const char* p, BlockBits& bits) const {
-    bits = Full(p);
-    return SimpleBlock(p, bits);
   }
 
   bool marks;
@@ -370,6 +364,11 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   std::size_t w = 0;
   bool stop = false;
   bool try_plain = true;  // after a block that was not plain, the next most likely is not either
+  // A block's bits as Full gives them, once made: a block that is not plain is taken by
+  // the next tier from the same bits.
+  std::size_t known = SIZE_MAX;
+  BlockBits known_bits{};
+  auto bits_of = [&](std::size_t at) { return known == at ? known_bits : classify.Full(p + 64 * at); };
   while (w < blocks && !stop) {
     if (state.Clean()) {
       // The usual blocks, plain or simple, in loops of their own.
@@ -382,6 +381,10 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
           stop = keep(w, bits, cr, 0);
           ++w;
         }
+        if (w < whole_blocks && !stop) {
+          known = w;
+          known_bits = bits;
+        }
         if (w != start) state.AfterPlain(cr, p[64 * w - 1]);
         if (w == blocks || stop) break;
       }
@@ -389,7 +392,13 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       const std::size_t start = w;
       std::uint64_t ends = 0;
       // A few at a time: plain blocks, cheaper to check, may come back.
-      while (clean && w < whole_blocks && w - start < 8 && !stop && classify.Simple(p + 64 * w, bits)) {
+      auto simple = [&] {
+        bits = bits_of(w);
+        known = w;
+        known_bits = bits;
+        return SimpleBlock(p + 64 * w, bits);
+      };
+      while (clean && w < whole_blocks && w - start < 8 && !stop && simple()) {
         ends = bits.cr;
         stop = keep(w, bits, ends, 0);
         ++w;
@@ -405,7 +414,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       if (w == blocks || stop) break;
     }
     const std::size_t left = size - 64 * w;
-    const BlockBits bits = classify.Full(p + 64 * w);
+    const BlockBits bits = bits_of(w);
     std::uint64_t dirty;
     const std::uint64_t ends =
         state.Step(bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop, dirty);
