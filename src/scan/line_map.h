@@ -239,7 +239,7 @@ struct Classifier {
   // Where the probe's byte stands and every byte near it is what the probe expects.
   template <const Probe& kProbe>
   static std::uint64_t Confirmed(const char* p, std::uint64_t found) {
-    if (kFew && CountBits(found) <= 8) {
+    if (kFew && (found == 0 || CountBits(found) <= 8)) {
       // Each found byte, for a step whose masks of 64 bytes cost more than a few looks.
       for (std::uint64_t left = found; left != 0; left &= left - 1) {
         const int at = std::countr_zero(left);

@@ -32,9 +32,9 @@ struct Words {
     }
     return word;
   }
-  // The high bit of each byte of the word that is `byte`, exactly.
-  static std::uint64_t Equal(std::uint64_t word, char byte) {
-    const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+  // The high bit of each byte of the word that is the byte `bytes` holds eight times, exactly.
+  static std::uint64_t Equal(std::uint64_t word, std::uint64_t bytes) {
+    const std::uint64_t x = word ^ bytes;
     return ~(((x & kLows) + kLows) | x) & kHighs;
   }
   // The high bits of the eight bytes as eight bits, byte 0 lowest.
@@ -47,13 +47,19 @@ struct Words {
   template <std::size_t N>
   struct Wanted {
     std::array<char, N> bytes;
-    bool low;  // some are below 0x1B
+    std::array<std::uint64_t, N> words;  // each byte in all eight places
+    std::array<bool, N> low;             // below 0x1B
+    bool any_low;
   };
   template <std::size_t N>
   static Wanted<N> Want(const std::array<char, N>& bytes) {
-    bool low = false;
-    for (char byte : bytes) low = low || static_cast<unsigned char>(byte) < 0x1B;
-    return {bytes, low};
+    Wanted<N> wanted{bytes, {}, {}, false};
+    for (std::size_t i = 0; i < N; ++i) {
+      wanted.words[i] = kOnes * static_cast<unsigned char>(bytes[i]);
+      wanted.low[i] = static_cast<unsigned char>(bytes[i]) < 0x1B;
+      wanted.any_low = wanted.any_low || wanted.low[i];
+    }
+    return wanted;
   }
   template <std::size_t N>
   static void Masks(const char* p, const Wanted<N>& wanted, std::uint64_t (&masks)[N]) {
@@ -61,10 +67,10 @@ struct Words {
     for (std::size_t i = 0; i < N; ++i) masks[i] = 0;
     for (int at = 0; at < 64; at += 8) {
       const std::uint64_t word = Load(p + at);
-      std::uint64_t marked = wanted.low ? (word - 0x1B * kOnes) & ~word & kHighs : 0;
+      std::uint64_t marked = wanted.any_low ? (word - 0x1B * kOnes) & ~word & kHighs : 0;
       for (std::size_t i = 0; i < N; ++i) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x1B) continue;
-        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(bytes[i]));
+        if (wanted.low[i]) continue;
+        const std::uint64_t x = word ^ wanted.words[i];
         marked |= (x - kOnes) & ~x & kHighs;
       }
       if (marked == 0) continue;
@@ -76,7 +82,7 @@ struct Words {
           for (std::size_t i = 0; i < N; ++i) masks[i] |= std::uint64_t{c == bytes[i]} << (at + byte);
         }
       } else {
-        for (std::size_t i = 0; i < N; ++i) masks[i] |= Gather(Equal(word, bytes[i])) << at;
+        for (std::size_t i = 0; i < N; ++i) masks[i] |= Gather(Equal(word, wanted.words[i])) << at;
       }
     }
   }
