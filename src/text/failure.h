@@ -19,6 +19,18 @@ class Failure : public std::runtime_error {
   int exit_status_;
 };
 
+// A text file saved with Unix line ends: a line holds a line feed, since a lone LF ends
+// no line. `Path()` is the file on the host, for the run sequence to say how to convert it.
+class LineEndFailure : public Failure {
+ public:
+  LineEndFailure(const std::string& message, std::string path)
+      : Failure(message), path_(std::move(path)) {}
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Ctrl-C (our Ctrl-Break), or a signal that stops the run as it does, was noticed
 // between steps or lines.
 class Interrupted : public std::exception {
