@@ -86,7 +86,15 @@ LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role)
         throw Failure(description + " is the " + input.description + ": not written");
       }
     }
+    for (const Input& output : outputs_) {
+      if (output.id == *id) {
+        warnings_.push_back(description + " is the " + output.description +
+                            ": the file holds the last one written alone");
+      }
+    }
   }
+  writer_path_ = path;
+  writer_description_ = description;
   return writer_.emplace(CreateHostOutput(path, description), std::move(description));
 }
 
@@ -103,8 +111,11 @@ struct ForgetWriter {
 void OpenFile::Close() {
   reader_.reset();
   if (writer_) {
-    ForgetWriter forget{writer_};
-    writer_->Close();
+    {
+      ForgetWriter forget{writer_};
+      writer_->Close();
+    }
+    if (auto id = HostFileId(writer_path_)) outputs_.push_back({*id, writer_description_});
   }
 }
 

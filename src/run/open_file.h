@@ -49,6 +49,9 @@ class OpenFile {
   std::optional<LineReader> reader_;
   std::optional<LineWriter> writer_;
   std::vector<Input> inputs_;
+  std::vector<Input> outputs_;  // bulletins written so far
+  std::string writer_path_;
+  std::string writer_description_;
   std::vector<std::string> warnings_;
 };
 

@@ -113,6 +113,9 @@ TEST(Run, SamePathForBothLeavesTheAnsiBulletin) {
   MakeBoard(dir, "Test BBS\r\n\r\nboth.txt\r\nBOTH.TXT\r\n");
   auto result = RunProgram(dir.Path(), {"activity.log"});
   EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "brelvik: warning: ANSI bulletin \"BOTH.TXT\" is the plain bulletin \"both.txt\" "
+            "(BOTH.TXT): the file holds the last one written alone\n");
   EXPECT_EQ(dir.Read("both.txt").substr(0, 5), "\x1b[40m");
   EXPECT_FALSE(dir.Exists("BOTH.TXT"));
 }
