@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "text/board.h"
+#include "board/board.h"
 #include "text/line_reader.h"
 
 namespace brelvik {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/file_names.h"
+#include "board/file_names.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 

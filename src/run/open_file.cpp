@@ -5,7 +5,7 @@
 
 #include "host/host.h"
 #include "text/failure.h"
-#include "text/file_names.h"
+#include "board/file_names.h"
 
 namespace brelvik {
 

@@ -12,9 +12,9 @@
 #include "run/command_tail.h"
 #include "run/open_file.h"
 #include "scan/activity_log_scanner.h"
-#include "text/board.h"
+#include "board/board.h"
 #include "text/failure.h"
-#include "text/file_names.h"
+#include "board/file_names.h"
 #include "text/interrupt.h"
 
 namespace brelvik {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/board.h"
+#include "board/board.h"
 #include "text/text.h"
 
 namespace brelvik::testing {

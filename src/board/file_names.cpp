@@ -1,4 +1,4 @@
-#include "text/file_names.h"
+#include "board/file_names.h"
 
 #include <algorithm>
 #include <cerrno>
