@@ -1,8 +1,6 @@
 #include "board/file_names.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace brelvik {
 

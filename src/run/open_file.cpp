@@ -95,7 +95,7 @@ LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role)
   }
   writer_path_ = path;
   writer_description_ = description;
-  return writer_.emplace(CreateHostOutput(path, description), std::move(description));
+  return writer_.emplace(CreateHostOutput(path, description));
 }
 
 namespace {

@@ -137,11 +137,11 @@ int RunSequence(std::string_view command_tail, ConsoleHost& host) {
       throw Failure(error.what());
     }
   } catch (const Failure& failure) {
-    bool closed = AbandonAfterStop(state.file, host);
+    AbandonAfterStop(state.file, host);
     console.ResetAttributes();
     ReportWarnings(host, state);
     Report(host, MessageOf(failure));
-    return closed ? failure.ExitStatus() : 1;
+    return 1;
   } catch (const Interrupted& stop) {
     // The file first: a console that takes nothing (a full pipe) must not keep a
     // half-written bulletin's temporary file waiting.

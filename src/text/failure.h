@@ -11,12 +11,7 @@ namespace brelvik {
 // sysop reads after "brelvik: ".
 class Failure : public std::runtime_error {
  public:
-  explicit Failure(const std::string& message, int exit_status = 1)
-      : std::runtime_error(message), exit_status_(exit_status) {}
-  int ExitStatus() const { return exit_status_; }
-
- private:
-  int exit_status_;
+  explicit Failure(const std::string& message) : std::runtime_error(message) {}
 };
 
 // A text file saved with Unix line ends: a line holds a line feed, since a lone LF ends
