@@ -24,7 +24,7 @@ class QuietConsole : public brelvik::ConsoleHost {
   void WriteError(std::string_view) override {}
   bool OutIsTerminal() const override { return false; }
   bool InIsTerminal() const override { return false; }
-  void WaitForKey() override {}
+  int WaitForKey() override { return 0; }
 };
 
 void Write(const char* name, std::string_view bytes) {

@@ -31,33 +31,44 @@ std::string HostPathOf(std::string_view name, NameUse use, const std::string& de
   return host.path;
 }
 
+// As root, a settings file or bulletin behind another user's link is not used.
+void RefuseUntrustedLinks(const std::string& path, NameUse use, const std::string& description) {
+  std::string link = RefusedLink(path);
+  if (link.empty()) return;
+  const char* verb = use == NameUse::kOpenExisting ? "cannot open " : "cannot create ";
+  throw Failure(verb + description + ": " + link);
+}
+
 }  // namespace
 
 LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role) {
-  return Open(name, DescriptionOf(name, role, {}));
+  return Open(name, DescriptionOf(name, role, {}), false);
 }
 
 LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role,
                                  std::string_view typed) {
-  return Open(typed, DescriptionOf(name, role, {}));
+  return Open(typed, DescriptionOf(name, role, {}), false);
 }
 
 LineReader& OpenFile::OpenSettingsReader(std::string_view name, std::string_view role) {
-  return Open(name, DescriptionOf(name, role, "in " + HostCurrentDirectory()));
+  return Open(name, DescriptionOf(name, role, "in " + HostCurrentDirectory()), true);
 }
 
-LineReader& OpenFile::Open(std::string_view typed, std::string description) {
+LineReader& OpenFile::Open(std::string_view typed, std::string description, bool settings) {
   assert(!IsOpen());
   std::string path = HostPathOf(typed, NameUse::kOpenExisting, description);
+  if (settings) RefuseUntrustedLinks(path, NameUse::kOpenExisting, description);
   LineReader& reader = reader_.emplace(OpenHostInput(path, description), description);
   if (auto id = HostFileId(path)) inputs_.push_back({*id, std::move(description)});
   return reader;
 }
 
-LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role) {
+LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role,
+                                   std::string& warning) {
   assert(!IsOpen());
   std::string description = DescriptionOf(name, role, {});
   std::string path = HostPathOf(name, NameUse::kCreateOrReplace, description);
+  RefuseUntrustedLinks(path, NameUse::kCreateOrReplace, description);
   if (auto id = HostFileId(path)) {
     for (const Input& input : inputs_) {
       if (input.id == *id) {
@@ -65,7 +76,9 @@ LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role)
       }
     }
   }
-  return writer_.emplace(CreateHostOutput(path, description), std::move(description));
+  HostOutput output = CreateHostOutput(path, description);
+  warning = std::move(output.warning);
+  return writer_.emplace(std::move(output.sink), std::move(description));
 }
 
 namespace {
