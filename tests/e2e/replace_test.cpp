@@ -3,6 +3,7 @@
 // are links, FIFOs and devices, permissions, and which of several spellings is read.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -577,6 +578,57 @@ TEST(Replace, AsRootOnlyTrustedLinksAreFollowed) {
         EXPECT_EQ(Entries(dir.Path() / "pub").size(), 1u);
       }
     }
+  }
+}
+
+// A run removes what killed runs left beside its bulletins, but not the file of a run
+// still going (it holds a lock on it), nor any other file.
+TEST(Replace, TheNextRunRemovesWhatKilledRunsLeft) {
+  {
+    SCOPED_TRACE("a run killed with SIGKILL, then a whole one");
+    TempDir dir;
+    MakeBoard(dir);
+    dir.Write("doors.txt", kOldPlain);
+    dir.Write("doors.ans", kOldAnsi);
+    PipedChild child;
+    child.Start(dir.Path());
+    EXPECT_EQ(child.ReadLine(), std::string(kBanner) + "\n");
+    bool waiting = testing::WaitUntil(
+        [&] { return Entries(dir.Path()).size() > kBoardFiles.size() && testing::IsAsleep(child.pid); },
+        Deadline());
+    if (!waiting) testing::KillAndReap(child.pid);
+    ASSERT_TRUE(waiting) << "the program did not wait beside a new bulletin";
+    ::kill(child.pid, SIGKILL);
+    child.ReadToEnd();
+    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+    ASSERT_GT(Entries(dir.Path()).size(), kBoardFiles.size());
+    auto result = RunProgram(dir.Path(), {"activity.log"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Entries(dir.Path()), kBoardFiles);
+  }
+  {
+    SCOPED_TRACE("leftovers, a file held by a running run, and names that only look alike");
+    TempDir dir;
+    MakeBoard(dir);
+    const std::set<std::string> leftovers = {".doors.txt.brelvik-abc123", ".doors.ans.brelvik-0zz9x1"};
+    const std::set<std::string> kept = {
+        ".doors.txt.brelvik-held01",    // held
+        ".doors.txt.brelvik-abc1234",   // a longer suffix
+        ".doors.txt.brelvik-ABC123",    // capitals
+        ".other.txt.brelvik-abc123",    // another bulletin's
+        "doors.txt.brelvik-abc123",     // no leading dot
+    };
+    for (const std::string& name : leftovers) dir.Write(name, "cut short");
+    for (const std::string& name : kept) dir.Write(name, "kept");
+    int held = ::open((dir.Path() / ".doors.txt.brelvik-held01").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto result = RunProgram(dir.Path(), {"activity.log"});
+    ::close(held);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::set<std::string> expected = kBoardFiles;
+    expected.insert(kept.begin(), kept.end());
+    EXPECT_EQ(Entries(dir.Path()), expected);
   }
 }
 
