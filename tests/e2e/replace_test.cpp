@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "brelvik_emulator.h"
 #include "run/run_sequence.h"
 #include "support/bulletin_sizes.h"
 #include "support/fake_console.h"
@@ -629,6 +630,51 @@ TEST(Replace, TheNextRunRemovesWhatKilledRunsLeft) {
     std::set<std::string> expected = kBoardFiles;
     expected.insert(kept.begin(), kept.end());
     EXPECT_EQ(Entries(dir.Path()), expected);
+  }
+}
+
+// The last steps of a bulletin: a stop while it goes to disk keeps the old one; once it
+// is in place, a directory that cannot be synced for a fault of the disk fails the run,
+// and one whose file system cannot sync directories does not.
+TEST(Replace, TheStepsAroundTheRename) {
+  if (!std::vector<std::string>{BRELVIK_EMULATOR}.empty()) {
+    GTEST_SKIP() << "the faults are preloaded, which an emulator's own loader would take";
+  }
+  const Bulletins fresh = Expected(kLog);
+  struct Row {
+    const char* what;
+    std::string fault;
+    int status;
+    const char* err;
+    bool plain_new;
+    bool ansi_new;
+  } rows[] = {
+      {"the directory sync fails with EIO", "BRELVIK_FAULT_DIRECTORY_SYNC=" + std::to_string(EIO), 1,
+       "brelvik: cannot sync the directory of plain bulletin \"doors.txt\" (the new bulletin is "
+       "in place but may not survive a crash): Input/output error\n",
+       true, false},
+      {"the file system cannot sync a directory", "BRELVIK_FAULT_DIRECTORY_SYNC=" + std::to_string(EINVAL),
+       0, "", true, true},
+      {"SIGTERM while the plain bulletin goes to disk", "BRELVIK_FAULT_STOP_IN_SYNC=/.doors.txt.", 143,
+       "", false, false},
+      {"SIGTERM while the ANSI bulletin goes to disk", "BRELVIK_FAULT_STOP_IN_SYNC=/.doors.ans.", 143,
+       "", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    MakeBoard(dir);
+    dir.Write("doors.txt", kOldPlain);
+    dir.Write("doors.ans", kOldAnsi);
+    testing::ChildLimits limits;
+    limits.environment = {"LD_PRELOAD=" BRELVIK_SYNC_FAULT, row.fault,
+                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    auto result = RunProgram(dir.Path(), {"activity.log"}, limits);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(dir.Read("doors.txt"), row.plain_new ? fresh.plain : kOldPlain);
+    EXPECT_EQ(dir.Read("doors.ans"), row.ansi_new ? fresh.ansi : kOldAnsi);
+    EXPECT_EQ(Entries(dir.Path()), kBoardFiles);
   }
 }
 
