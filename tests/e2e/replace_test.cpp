@@ -325,7 +325,10 @@ TEST(Replace, WhereTheOldBulletinCannotBeReplaced) {
   // As nobody: a read-only bulletin fails as it always did; a writable one in a directory
   // nobody may change, or another user's in a sticky directory, is written in place, the
   // first with a warning that says what that risks and how to mend it.
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files nobody may not replace";
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "run as root to test this: only root can make bulletins that the user "
+                    "nobody may not replace";
+  }
   testing::PlaceForNobody nobody;
   if (!nobody.Ready()) GTEST_SKIP() << nobody.WhyNot();
   const Bulletins fresh = Expected(kLog);
