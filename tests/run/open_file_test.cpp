@@ -67,11 +67,12 @@ TEST(OpenFile, ABulletinMayNotBeAFileTheRunRead) {
   file.OpenLog("activity.log");
   file.Close();
   try {
-    file.CreateWriter("Activity.Log", "plain bulletin", warning);
+    file.CreateWriter("ACTIVITY.LOG", "plain bulletin", warning);
     ADD_FAILURE() << "the log was opened for writing";
   } catch (const Failure& failure) {
-    EXPECT_STREQ(failure.what(), "plain bulletin \"Activity.Log\" (ACTIVITY.LOG) is the activity "
-                                 "log \"activity.log\": not written");
+    // Found without regard to case (on Windows by Windows itself).
+    EXPECT_STREQ(failure.what(),
+                 "plain bulletin \"ACTIVITY.LOG\" is the activity log \"activity.log\": not written");
   }
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(dir.Read("activity.log"), "abc\r\n");
