@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "board/board.h"
 #include "scan/byte_search.h"
-#include "text/board.h"
 #include "text/line_reader.h"
 
 namespace brelvik {

@@ -90,87 +90,132 @@ TEST(CommandLine, AnythingElseIsTheLogsPath) {
   EXPECT_TRUE(dir.Exists("plain.txt"));
 }
 
-// What a sysop gets for the usual mistakes: warnings that change nothing, and failures
-// that say what was looked up and why.
-TEST(Warnings, LikelyMistakes) {
+// A sysop's own board, set up on Linux: files saved with Unix line ends fail with the fix
+// and leave the old bulletins as they were; names the host has are read as they are;
+// warnings change nothing; failures say what was looked up and why.
+TEST(SysopBoard, UsualSetUps) {
+  const std::string big_lf_log = std::string("x\n") + [] {
+    std::string lines;
+    while (lines.size() < 40'000) lines += "Connected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n";
+    return lines;
+  }();
   struct Row {
     const char* what;
     std::string settings;
     std::string doors;
     std::vector<std::pair<std::string, std::string>> files;  // more files: name, bytes
-    std::string log_name;
+    std::string log_name;  // DIR stands for the board's directory
     int status;
-    std::string err;  // DIR stands for the board's directory
+    std::string err;    // DIR stands for the board's directory
     std::string title;  // line 2 of the plain bulletin, when it is written
+    std::string plain_at = "plain.txt";
   } rows[] = {
       {"door list saved with LF line ends", kSettings, "Trade Wars\nUsurper\n",
-       {{"activity.log", kLog}}, "activity.log", 0,
-       "brelvik: warning: door list \"brelvik2.cfg\" in DIR: line 1 holds a line feed; lines "
-       "must end in CR LF, not LF alone\n",
-       "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
-      {"a settings line that holds a line feed",
-       "Test BBS\nSecond line\r\n\r\nplain.txt\r\nansi.ans\r\n", kDoors,
-       {{"activity.log", kLog}}, "activity.log", 0,
-       "brelvik: warning: site settings file \"brelvik1.cfg\" in DIR: line 1 holds a line feed; "
-       "lines must end in CR LF, not LF alone\n",
-       "  Test BBS\nSecond line - Door Usage 09-28-92 to 09-28-92"},
+       {{"activity.log", kLog}}, "activity.log", 1,
+       "brelvik: door list \"brelvik2.cfg\" in DIR: line 1 holds a line feed: its lines end in "
+       "LF alone and must end in CR LF; convert it with: sed -i 's/$/\\r/' brelvik2.cfg\n",
+       ""},
       {"settings saved with LF line ends", "Test BBS\n\nplain.txt\nansi.ans\n", kDoors,
        {{"activity.log", kLog}}, "activity.log", 1,
-       "brelvik: site settings file \"brelvik1.cfg\" in DIR is too short: it needs 4 lines and "
-       "has 1; its lines end in LF alone and must end in CR LF\n",
+       "brelvik: site settings file \"brelvik1.cfg\" in DIR: line 1 holds a line feed: its lines "
+       "end in LF alone and must end in CR LF; convert it with: sed -i 's/$/\\r/' brelvik1.cfg\n",
+       ""},
+      {"one settings line that holds a line feed",
+       "Test BBS\r\nSecond\nline\r\nplain.txt\r\nansi.ans\r\n", kDoors, {{"activity.log", kLog}},
+       "activity.log", 1,
+       "brelvik: site settings file \"brelvik1.cfg\" in DIR: line 2 holds a line feed: its lines "
+       "end in LF alone and must end in CR LF; convert it with: sed -i 's/$/\\r/' brelvik1.cfg\n",
+       ""},
+      {"log saved with LF line ends", kSettings, kDoors,
+       {{"logs/activity.log", "x\nConnected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n"}},
+       "logs/activity.log", 1,
+       "brelvik: activity log \"logs/activity.log\": line 1 holds a line feed: its lines end in "
+       "LF alone and must end in CR LF; convert it with: sed -i 's/$/\\r/' logs/activity.log\n",
+       ""},
+      {"a long log saved with LF line ends", kSettings, kDoors, {{"my log", big_lf_log}},
+       "my log", 1,
+       "brelvik: activity log \"my log\": line 1 holds a line feed: its lines end in LF alone and "
+       "must end in CR LF; convert it with: sed -i 's/$/\\r/' 'my log'\n",
        ""},
       {"the only connection line is line 1", kSettings, kDoors,
        {{"activity.log", "Connected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\n"}},
        "activity.log", 0,
-       "brelvik: warning: activity log \"ACTIVITY.LOG\": no connection line was examined, so the "
+       "brelvik: warning: activity log \"activity.log\": no connection line was examined, so the "
        "bulletins show no dates (until the first date is found only lines 2, 4, 6 and so on are "
        "examined)\n",
        "  Test BBS - Door Usage  to "},
-      {"a rotated log is read as today's", kSettings, kDoors,
+      {"logrotate's first old log", kSettings, kDoors,
        {{"logs/activity.log", "x\r\nConnected at 2400 bps on 11-29-03\r\n"},
-        {"logs/activity.log-20031128", kLog}},
+        {"logs/activity.log.1", kLog}},
+       "logs/activity.log.1", 0, "", "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
+      {"a dated old log", kSettings, kDoors,
+       {{"logs/activity.log", "x\r\nConnected at 2400 bps on 11-29-03\r\n"},
+        {"logs/activity.log-20261224", kLog}},
+       "logs/activity.log-20261224", 0, "", "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
+      {"a rotated name that is missing is read as today's", kSettings, kDoors,
+       {{"logs/activity.log", "x\r\nConnected at 2400 bps on 11-29-03\r\n"}},
        "logs/activity.log-20031128", 0,
-       "brelvik: warning: activity log name \"LOGS/ACTIVITY.LOG-20031128\" is read as "
-       "\"LOGS/ACTIVITY.LOG\": each level of a name is cut to 8 characters, a dot and 3\n",
+       "brelvik: warning: no file is named \"logs/activity.log-20031128\"; the 8.3 rules read it "
+       "as \"logs/ACTIVITY.LOG\", another file\n",
        "  Test BBS - Door Usage 11-29-03 to 11-29-03"},
-      {"the 8.3 form of the log's name is missing", kSettings, kDoors,
-       {{"logs/activity.log-20031128", kLog}}, "logs/activity.log-20031128", 1,
-       "brelvik: warning: activity log name \"LOGS/ACTIVITY.LOG-20031128\" is read as "
-       "\"LOGS/ACTIVITY.LOG\": each level of a name is cut to 8 characters, a dot and 3\n"
-       "brelvik: cannot open activity log \"LOGS/ACTIVITY.LOG\": No such file or directory\n",
+      {"neither the rotated name nor its 8.3 form", kSettings, kDoors, {}, "logs/activity.log-20031128",
+       1,
+       "brelvik: cannot open activity log \"logs/activity.log-20031128\" (LOGS/ACTIVITY.LOG): No "
+       "such file or directory\n",
        ""},
-      {"a long directory name", "Test BBS\r\n\r\nbulletins/plain.txt\r\nansi.ans\r\n", kDoors,
-       {{"activity.log", kLog}, {"bulletins/plain.txt", "old plain"}}, "activity.log", 1,
-       "brelvik: cannot create plain bulletin \"bulletin.s/plain.txt\": No such file or "
-       "directory\n",
+      {"a misspelt log in a directory the host has", kSettings, kDoors,
+       {{"logs/activity.log", kLog}}, "logs/activty.log", 1,
+       "brelvik: cannot open activity log \"logs/activty.log\" (logs/ACTIVTY.LOG): No such file "
+       "or directory\n",
+       ""},
+      {"a log under long absolute directories", kSettings, kDoors,
+       {{"nordlys-board/activity-logs/activity.log", kLog}},
+       "DIR/nordlys-board/activity-logs/activity.log", 0, "",
+       "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
+      {"bulletins under long directories", "Test BBS\r\n\r\nDIR/nordlys-board/bulletins/plain.txt\r\nnordlys-board/bulletins/ansi.ans\r\n",
+       kDoors, {{"activity.log", kLog}, {"nordlys-board/bulletins/old", ""}}, "activity.log", 0,
+       "", "  Test BBS - Door Usage 09-28-92 to 09-28-92", "nordlys-board/bulletins/plain.txt"},
+      {"a bulletin directory that is missing",
+       "Test BBS\r\n\r\nbulletins/plain.txt\r\nansi.ans\r\n", kDoors, {{"activity.log", kLog}},
+       "activity.log", 1,
+       "brelvik: cannot create plain bulletin \"bulletins/plain.txt\" (BULLETIN.S/PLAIN.TXT): No "
+       "such file or directory\n",
+       ""},
+      {"an option mistyped", kSettings, kDoors, {{"activity.log", kLog}}, "-h", 1,
+       "brelvik: cannot open activity log \"-h\" (-H): No such file or directory (brelvik --help "
+       "shows how to call it)\n",
        ""},
   };
   for (const Row& row : rows) {
     TempDir dir;
-    dir.Write("brelvik1.cfg", row.settings);
+    auto board = [&dir](std::string text) {
+      const std::string here = fs::canonical(dir.Path()).string();
+      for (std::size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, here);
+      return text;
+    };
+    dir.Write("brelvik1.cfg", board(row.settings));
     dir.Write("brelvik2.cfg", row.doors);
     for (const auto& [name, bytes] : row.files) {
       fs::create_directories((dir.Path() / name).parent_path());
       dir.Write(name, bytes);
     }
-    ProgramResult result = RunProgram(dir.Path(), {row.log_name});
-    std::string err = row.err;
-    if (std::size_t at = err.find("DIR"); at != std::string::npos) {
-      err.replace(at, 3, fs::canonical(dir.Path()).string());
-    }
+    dir.Write(row.plain_at, "old plain");
+    dir.Write("ansi.ans", "old ansi");
+    ProgramResult result = RunProgram(dir.Path(), {board(row.log_name)});
     EXPECT_EQ(result.status, row.status) << row.what;
 #if defined(_WIN32)
-    // Windows words its reasons in its own way.
+    // Windows words its reasons and its advice in its own way.
     if (row.status == 0) {
-      EXPECT_EQ(result.err, err) << row.what;
+      EXPECT_EQ(result.err, board(row.err)) << row.what;
     }
 #else
-    EXPECT_EQ(result.err, err) << row.what;
+    EXPECT_EQ(result.err, board(row.err)) << row.what;
 #endif
     if (row.title.empty()) {
-      EXPECT_FALSE(dir.Exists("plain.txt")) << row.what;
+      EXPECT_EQ(dir.Read(row.plain_at), "old plain") << row.what;
+      EXPECT_EQ(dir.Read("ansi.ans"), "old ansi") << row.what;
     } else {
-      EXPECT_EQ(LineOf(dir.Read("plain.txt"), 2), row.title) << row.what;
+      EXPECT_EQ(LineOf(dir.Read(row.plain_at), 2), row.title) << row.what;
     }
   }
 }
@@ -330,8 +375,8 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
     ++checked;
     TempDir dir;
     const fs::path board = dir.Path() / "bbs";
-    std::string command = Replace(line, "/usr/local/bin/brelvik", kProgram.string());
-    command = Replace(command, "/usr/bin/brelvik", kProgram.string());
+    // The PATH of a script or a cron line finds the program built here first.
+    std::string command = Replace(line, "PATH=/usr/local/bin:", "PATH=" + kProgram.parent_path().string() + ":");
     command = Replace(command, "/srv/bbs", board.string());
     std::string path = shell_path;
     if (std::regex_search(command, std::regex(R"(^\d+ \d+ \* \* \* )"))) {
@@ -348,15 +393,40 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(testing::ReadFile(board / "brelvik1.cfg"), kSettings);
-    } else if (StartsWith(line, "iconv -f UTF-8 -t CP437 ")) {
+    } else if (StartsWith(line, "iconv -f UTF-8 -t CP437//TRANSLIT ")) {
+      // The door list or the site settings from a UTF-8 file: letters code page 437 lacks
+      // are spelled with the nearest it has; input that is not UTF-8 stops the command
+      // with a failure and leaves the board's file as it was.
+      const bool doors = line.find("doors-utf8.txt") != std::string::npos;
+      const std::string source = doors ? "doors-utf8.txt" : "site-utf8.txt";
+      const std::string target = doors ? "brelvik2.cfg" : "brelvik1.cfg";
+      command = "LC_ALL=C.UTF-8 " + command;  // a sysop's locale: iconv's nearest letters
       fs::create_directories(board);
       testing::WriteFile(board / "brelvik1.cfg", kSettings);
-      testing::WriteFile(board / "doors-utf8.txt", "Caf\xc3\xa9 Wars\nUsurper\n");
+      testing::WriteFile(board / "brelvik2.cfg", kDoors);
       testing::WriteFile(board / "activity.log", kLog);
-      ASSERT_EQ(RunShell(board, command, path).status, 0);
-      ProgramResult run = RunProgram(board, {"activity.log"});
-      EXPECT_EQ(run.err, "");
-      EXPECT_EQ(LineOf(testing::ReadFile(board / "plain.txt"), 6).substr(0, 12), "  Caf\x82 Wars ");
+      testing::WriteFile(board / source, "Not \xff UTF-8\n");
+      ProgramResult failed = RunShell(board, command, path);
+      EXPECT_NE(failed.status, 0);
+      EXPECT_NE(failed.err, "");
+      EXPECT_EQ(testing::ReadFile(board / target), doors ? kDoors : kSettings);
+      // Saved on Linux (LF) or on Windows (CR LF): CR LF lines either way.
+      for (const char* end : {"\n", "\r\n"}) {
+        testing::WriteFile(board / source, Replace(doors ? "Caf\xc3\xa9 Wars\n\xc3\x98rland\n"
+                                                         : "\xc3\x98rland BBS\n\nplain.txt\nansi.ans\n",
+                                                   "\n", end));
+        ASSERT_EQ(RunShell(board, command, path).status, 0);
+        ProgramResult run = RunProgram(board, {"activity.log"});
+        EXPECT_EQ(run.err, "");
+        std::string plain = testing::ReadFile(board / "plain.txt");
+        if (doors) {
+          EXPECT_EQ(testing::ReadFile(board / "brelvik2.cfg"), "Caf\x82 Wars\r\nOrland\r\n");
+          EXPECT_EQ(LineOf(plain, 6).substr(0, 12), "  Caf\x82 Wars ");
+        } else {
+          EXPECT_EQ(LineOf(plain, 2), "  Orland BBS - Door Usage 09-28-92 to 09-28-92");
+        }
+        EXPECT_FALSE(fs::exists(board / (target.substr(0, 8) + ".tmp")));
+      }
     } else if (StartsWith(line, "iconv -f CP437 -t UTF-8 ")) {
       CopyExampleBoard(board);
       ASSERT_EQ(RunProgram(board, {"activity.log"}).status, 0);
@@ -372,15 +442,65 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(testing::ReadFile(dir.Path() / "board" / "doors.txt"),
                 testing::ReadFile(kSource / "examples" / "board" / "doors.txt"));
-    } else if (StartsWith(line, "cp logs/activity.log-20031128 ")) {
+    } else if (line.find("activity.log.1") != std::string::npos) {
+      // logrotate's old log, beside a newer one that must not be the one read.
       CopyExampleBoard(board);
       fs::create_directories(board / "logs");
-      testing::WriteFile(board / "logs" / "activity.log-20031128", kLog);
-      ProgramResult run = RunShell(board, command, path);
+      fs::rename(board / "activity.log", board / "logs" / "activity.log.1");
+      testing::WriteFile(board / "logs" / "activity.log", kLog);
+      ProgramResult run = RunShell(dir.Path(), command, path);
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
-      EXPECT_EQ(LineOf(testing::ReadFile(board / "doors.txt"), 2),
-                "  The Lighthouse BBS - Door Usage 09-28-92 to 09-28-92");
+      EXPECT_EQ(testing::ReadFile(board / "doors.ans"),
+                testing::ReadFile(kSource / "examples" / "board" / "doors.ans"));
+    } else if (line.find("logs/node1.log logs/node2.log") != std::string::npos) {
+      // Two nodes' logs of the same days: the counts add up, the dates follow the file.
+      CopyExampleBoard(board);
+      fs::create_directories(board / "logs");
+      testing::WriteFile(board / "logs" / "node1.log", kLog);
+      testing::WriteFile(board / "logs" / "node2.log",
+                         "Connected at 2400 bps on 09-27-92\r\nDOOR #: 1 executed\r\n");
+      ProgramResult run = RunShell(dir.Path(), command, path);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      std::string plain = testing::ReadFile(board / "doors.txt");
+      EXPECT_EQ(LineOf(plain, 2), "  The Lighthouse BBS - Door Usage 09-28-92 to 09-27-92");
+      EXPECT_EQ(LineOf(plain, 6).substr(0, 34), "  Legend of the Red Dragon     2  ");
+    } else if (StartsWith(line, "mkdir -p /tmp/try ")) {
+      // New settings tried on copies: the live bulletins, named by absolute paths, stay.
+      command = Replace(command, "/tmp/try", (dir.Path() / "try").string());
+      CopyExampleBoard(board);
+      fs::create_directories(board / "logs");
+      fs::rename(board / "activity.log", board / "logs" / "activity.log");
+      testing::WriteFile(board / "brelvik1.cfg", "The Lighthouse BBS\r\nSysop\r\n" +
+                                                     (board / "doors.txt").string() + "\r\n" +
+                                                     (board / "doors.ans").string() + "\r\n");
+      testing::WriteFile(board / "doors.txt", "live plain");
+      testing::WriteFile(board / "doors.ans", "live ansi");
+      ProgramResult run = RunShell(dir.Path(), command, path);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(run.out.find("\x1b["), std::string::npos) << "the ANSI bulletin shown";
+      EXPECT_EQ(testing::ReadFile(board / "doors.txt"), "live plain");
+      EXPECT_EQ(testing::ReadFile(board / "doors.ans"), "live ansi");
+      EXPECT_EQ(testing::ReadFile(dir.Path() / "try" / "doors.ans"),
+                testing::ReadFile(kSource / "examples" / "board" / "doors.ans"));
+    } else if (StartsWith(line, "xargs ")) {
+      // The list kept at install time, in the home directory; sudo is not ours to run.
+      command = Replace(command, "sudo ", "");
+      fs::create_directories(dir.Path() / "usr-local" / "bin");
+      const fs::path installed[] = {dir.Path() / "usr-local" / "bin" / "brelvik",
+                                    dir.Path() / "usr-local" / "brelvik.1.gz"};
+      std::string list;
+      for (const fs::path& file : installed) {
+        testing::WriteFile(file, "x");
+        list += file.string() + "\n";
+      }
+      testing::WriteFile(dir.Path() / "brelvik-installed-files.txt", list);
+      testing::WriteFile(dir.Path() / "usr-local" / "other", "x");
+      ProgramResult run = RunShell(dir.Path(), command, path);
+      EXPECT_EQ(run.status, 0) << run.err;
+      for (const fs::path& file : installed) EXPECT_FALSE(fs::exists(file)) << file;
+      EXPECT_TRUE(fs::exists(dir.Path() / "usr-local" / "other"));
     } else if (command.find("brelvik") != std::string::npos &&
                line.find("/srv/bbs") != std::string::npos) {
       CopyExampleBoard(board);
@@ -396,7 +516,7 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       ADD_FAILURE() << "a command this test does not know: say how to check it";
     }
   }
-  EXPECT_GE(checked, 8) << "the examples were not found";
+  EXPECT_GE(checked, 15) << "the examples were not found";
 }
 
 // The README's settings, door list and log, saved with CR LF line ends, give what the
@@ -436,6 +556,66 @@ TEST(Documents, TheExampleBoardsFirstCallIsOnLine3) {
   EXPECT_NE(LineOf(log, 12).find("bps on 12-17-98"), std::string::npos);
   std::string plain = testing::ReadFile(kSource / "examples" / "board" / "doors.txt");
   EXPECT_EQ(LineOf(plain, 2).substr(0, 45), "  The Lighthouse BBS - Door Usage 12-17-98 to");
+}
+
+// The lines of a text that are not comments.
+std::string WithoutComments(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end - start + 1);
+    start = end + 1;
+    if (line[0] != '#') out += line;
+  }
+  return out;
+}
+
+// The logrotate snippet the package ships, the one the README shows, run by logrotate on
+// a board of its own: each rotation writes the bulletins from the log it rotated away.
+TEST(Documents, TheLogrotateExampleCountsTheLogItRotated) {
+  const std::string snippet = testing::ReadFile(kSource / "examples" / "logrotate" / "brelvik");
+  const std::string readme = testing::ReadFile(kSource / "README.md");
+  EXPECT_EQ(FencedBlock(readme, "postrotate"), WithoutComments(snippet));
+  const fs::path logrotate = "/usr/sbin/logrotate";
+  if (!fs::exists(logrotate)) GTEST_SKIP() << "no " << logrotate << " (package logrotate)";
+  TempDir dir;
+  const fs::path board = dir.Path() / "bbs";
+  CopyExampleBoard(board);
+  fs::create_directories(board / "logs");
+  fs::rename(board / "activity.log", board / "logs" / "activity.log");
+  std::string config = Replace(snippet, "/srv/bbs", board.string());
+  config = Replace(config, "PATH=/usr/local/bin:", "PATH=" + kProgram.parent_path().string() + ":");
+  testing::WriteFile(dir.Path() / "logrotate.conf", config);
+  const std::string rotate =
+      logrotate.string() + " -f -s " + (dir.Path() / "state").string() + " logrotate.conf";
+
+  ProgramResult first = RunShell(dir.Path(), rotate, "/usr/sbin:/usr/bin:/bin");
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err, "");
+  EXPECT_TRUE(fs::exists(board / "logs" / "activity.log.1"));
+  EXPECT_EQ(testing::ReadFile(board / "doors.txt"),
+            testing::ReadFile(kSource / "examples" / "board" / "doors.txt"));
+  EXPECT_EQ(testing::ReadFile(board / "doors.ans"),
+            testing::ReadFile(kSource / "examples" / "board" / "doors.ans"));
+
+  // The next day's log: the bulletins are its own, not the older log's.
+  testing::WriteFile(board / "logs" / "activity.log", kLog);
+  ProgramResult second = RunShell(dir.Path(), rotate, "/usr/sbin:/usr/bin:/bin");
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(fs::exists(board / "logs" / "activity.log.2.gz"));
+  EXPECT_EQ(LineOf(testing::ReadFile(board / "doors.txt"), 2),
+            "  The Lighthouse BBS - Door Usage 09-28-92 to 09-28-92");
+
+  // A run that fails is reported by logrotate, with the program's message.
+  testing::WriteFile(board / "logs" / "activity.log", "x\nConnected at 2400 bps on 09-29-92\n");
+  ProgramResult failed = RunShell(dir.Path(), rotate, "/usr/sbin:/usr/bin:/bin");
+  EXPECT_NE(failed.status, 0);
+  EXPECT_NE(failed.err.find("brelvik: activity log \"logs/activity.log.1\": line 1 holds a line feed"),
+            std::string::npos)
+      << failed.err;
+  EXPECT_EQ(LineOf(testing::ReadFile(board / "doors.txt"), 2),
+            "  The Lighthouse BBS - Door Usage 09-28-92 to 09-28-92");
 }
 
 #endif  // !_WIN32

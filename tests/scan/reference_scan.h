@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/board.h"
+#include "board/board.h"
 #include "text/failure.h"
 #include "text/line_reader.h"
 #include "text/text.h"
@@ -19,8 +19,13 @@ inline bool ReferenceConnection(const std::string& line) {
   return year.size() == 2 && year[0] >= '0' && year[0] <= '9' && year[1] >= '0' && year[1] <= '9';
 }
 
-// False when the log has a line the reader refuses: the scan ends there.
+// False when the log has a line the reader refuses (the scan ends there), and when what
+// is read of it (all before a Ctrl-Z) holds a line feed and no carriage return: Unix
+// line ends, which fail once the log is read.
 inline bool ReferenceScan(const std::string& log, DoorTable& doors, DateRange& dates) {
+  const std::string_view read = std::string_view(log).substr(0, log.find('\x1a'));
+  const bool unix_line_ends =
+      read.find('\n') != std::string_view::npos && read.find('\r') == std::string_view::npos;
   LineReader in(MemorySource(log), "log");
   try {
     while (!in.AtEnd()) {
@@ -48,7 +53,7 @@ inline bool ReferenceScan(const std::string& log, DoorTable& doors, DateRange& d
   } catch (const Failure&) {
     return false;
   }
-  return true;
+  return !unix_line_ends;
 }
 
 }  // namespace brelvik::testing
