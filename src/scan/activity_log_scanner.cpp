@@ -199,12 +199,6 @@ bool MayNameADoor(std::string_view raw) {
   return raw.size() >= 18 && raw.find('#') != std::string_view::npos && raw.find('D') != std::string_view::npos;
 }
 
-bool AnyDirty(const LineRun& run) {
-  std::uint64_t any = 0;
-  for (std::size_t w = 0; w < (run.bytes.size() + 63) / 64; ++w) any |= run.dirty[w];
-  return any != 0;
-}
-
 // Door texts found in a run, door by door.
 using Hits = std::array<std::uint32_t, kDoorCount + 1>;
 
@@ -273,7 +267,7 @@ void FindDoors(const LineRun& run, std::size_t every_from, Hits& hits) {
 // `text` has room for a line.
 void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable& countable,
                 DoorTable& doors, DateRange& dates, char* text) {
-  const bool dirty = AnyDirty(run);
+  const bool dirty = run.dirty_words != 0;
   std::size_t every_from = 0;  // from this byte on, every line is examined
   if (!dates.first_date_found) {
     every_from = SIZE_MAX;

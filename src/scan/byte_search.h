@@ -74,6 +74,7 @@ struct LineMap {
   MapWord* pairs;         // the probes' pair: the same
   std::size_t mark_words = 0;
   std::size_t pair_words = 0;
+  std::size_t dirty_words = 0;  // at least the words of `dirty` that are not 0
   std::size_t size = 0;   // bytes of whole lines mapped, from the start
   std::size_t lines = 0;
   bool stopped = false;   // ended before the whole lines of the data did (see MapLines)

@@ -326,6 +326,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   map.lines = 0;
   map.mark_words = 0;
   map.pair_words = 0;
+  map.dirty_words = 0;
   map.stopped = false;
   // Blocks in a row without a line end. A line that ends within this many more than
   // its start block has at most 64 * (gap + 1) + 62 bytes, NULs and all.
@@ -339,11 +340,13 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   MapWord* const pairs = map.pairs;
   std::size_t mark_words = 0;
   std::size_t pair_words = 0;
+  std::size_t dirty_words = 0;
   const std::size_t blocks = (size + 63) / 64;
   const std::size_t whole_blocks = size / 64;
   auto keep = [&](std::size_t w, const BlockBits& bits, std::uint64_t ends, std::uint64_t dirty) {
     all_ends[w] = ends;
     all_dirty[w] = dirty;
+    dirty_words += dirty != 0 ? 1 : 0;
     // Written whatever the bits, kept when there are some: no branch on them.
     const auto lines_before = static_cast<std::uint32_t>(lines);
     std::uint64_t odd_lines = 0;
@@ -441,6 +444,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   }
   map.mark_words = mark_words;
   map.pair_words = pair_words;
+  map.dirty_words = dirty_words;
   const std::size_t run = last_end + 1 + (p[last_end + 1] == '\n' ? 1 : 0);
   const std::size_t last = (run - 1) / 64;
   const std::uint64_t kept = run % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (run % 64)) - 1;

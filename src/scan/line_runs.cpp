@@ -1,7 +1,5 @@
 #include "scan/line_runs.h"
 
-#include <algorithm>
-
 #include "text/interrupt.h"
 
 namespace brelvik {
@@ -12,7 +10,6 @@ namespace {
 // looks one ahead.
 constexpr std::size_t kMapWords = LineReader::kBufferSize / 64 + 2;
 static_assert(LineReader::kUnreadFront >= 16 && LineReader::kUnreadSlack >= 72);
-constexpr std::size_t kRunSize = 16 * 1024;
 
 }  // namespace
 
@@ -30,15 +27,10 @@ LineRun LineRuns::Next() {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::string_view unread = reader_.Unread();
     LineMap map{ends_.get(), dirty_.get(), marks_.get(), pairs_.get()};
-    // A part of the buffer at a time, so that the scan finds the bytes of a run still in
-    // the processor's nearest cache; all of it when the part holds no whole line.
-    kernels_.map_lines(unread.data(), std::min(unread.size(), kRunSize), probes_, kLineLimit, map);
-    if (map.lines == 0 && !map.stopped && unread.size() > kRunSize) {
-      kernels_.map_lines(unread.data(), unread.size(), probes_, kLineLimit, map);
-    }
+    kernels_.map_lines(unread.data(), unread.size(), probes_, kLineLimit, map);
     if (map.lines > 0) {
-      const LineRun run{unread.substr(0, map.size), map.ends,  map.dirty, map.marks, map.mark_words,
-                        map.pairs, map.pair_words, reader_.LineNumber() + 1, map.lines};
+      const LineRun run{unread.substr(0, map.size), map.ends, map.dirty, map.dirty_words, map.marks,
+                        map.mark_words, map.pairs, map.pair_words, reader_.LineNumber() + 1, map.lines};
       reader_.Skip(map.size, map.lines);
       return run;
     }
