@@ -12,10 +12,11 @@
 //       // bit j of masks[i] set when p[j] == bytes[i], for the 64 bytes at p
 //   static constexpr bool kFewBytesAtATime;  // optional: see FewBytesAtATime
 //
-// and `MapLines<Step>` and `LastPair<Step>` are its map_lines and last_pair. For the mask step files only, which include it
-// after every other header and after choosing their instructions. Everything here has
-// internal linkage: each file has its own copy, built for its own instructions, and no
-// copy built for AVX-512 can stand in for another file's.
+// and `MapLines<Step>` and `LastPair<Step>` are its map_lines and last_pair. For the mask
+// step files only, which include it after every other header and after choosing their
+// instructions. Everything here has internal linkage: each file has its own copy, built
+// for its own instructions, and no copy built for AVX-512 can stand in for another
+// file's.
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -63,6 +64,7 @@ struct BlockState {
   std::uint64_t last_ordinary = 0;
   std::uint64_t text_nuls = 0;     // it ended in NULs that follow an ordinary byte
   std::uint64_t dirty_line = 0;    // the line under way holds NULs between ordinary bytes
+  bool text_nuls_seen = false;     // the last block Step took had NULs between ordinary bytes
 
   // Whether a plain block may follow: nothing carried over but a plain line end.
   bool Clean() const {
@@ -156,6 +158,7 @@ struct BlockState {
         nul & ~(nul + (nul & ((ordinary << 1) | last_ordinary | text_nuls)));
     const std::uint64_t text_after_nuls = ((text_nul_runs << 1) | text_nuls) & ordinary;
     dirty = 0;
+    text_nuls_seen = text_after_nuls != 0;
     if ((text_after_nuls | dirty_line) != 0) {
       std::uint64_t done = 0;  // the bytes up to the last line end
       for (std::uint64_t left = ends; left != 0; left &= left - 1) {
@@ -373,7 +376,9 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   BlockBits known_bits{};
   auto bits_of = [&](std::size_t at) { return known == at ? known_bits : classify.Full(p + 64 * at); };
   while (w < blocks && !stop) {
-    if (state.Clean()) {
+    // After a block with NULs between ordinary bytes the next is most likely one as well:
+    // straight to the full rules, which take any block.
+    if (state.Clean() && !state.text_nuls_seen) {
       // The usual blocks, plain or simple, in loops of their own.
       BlockBits bits;
       if (try_plain) {
