@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace brelvik {
