@@ -28,6 +28,7 @@ for arch in $(stage_words architectures "$stage_file"); do
   grep -qx "$arch" <<<"$foreign" || missing+=("the $arch architecture in apt")
 done
 if ((${#missing[@]})) && [[ $stage != install ]]; then
-  echo "stage $stage: missing ${missing[*]}; the install stage adds it: .ci/run install" >&2
+  printf -v list '%s, ' "${missing[@]}"
+  echo "stage $stage needs what this machine lacks: ${list%, }; .ci/run install adds it" >&2
   exit 1
 fi
