@@ -3,11 +3,12 @@
 #   cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 set(allowed_text text)
-set(allowed_host host text)
-set(allowed_config config text)
-set(allowed_scan scan text)
-set(allowed_bulletin bulletin text)
-set(allowed_run run host config scan bulletin text)
+set(allowed_board board text)
+set(allowed_host host board text)
+set(allowed_config config board text)
+set(allowed_scan scan board text)
+set(allowed_bulletin bulletin board text)
+set(allowed_run run host config scan bulletin board text)
 set(system_headers "unistd|fcntl|dirent|poll|signal|termios|pty|pthread|windows|conio|io|sys/[a-z_]+")
 
 set(problems "")

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "text/file_names.h"
+#include "board/file_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string name(reinterpret_cast<const char*>(data), size);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/board.h"
+#include "board/board.h"
 #include "text/line_writer.h"
 
 namespace brelvik {

@@ -1,5 +1,5 @@
 #pragma once
-#include "text/board.h"
+#include "board/board.h"
 
 namespace brelvik {
 

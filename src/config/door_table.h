@@ -1,15 +1,16 @@
 #pragma once
 #include <string>
 
-#include "text/board.h"
+#include "board/board.h"
 #include "text/line_reader.h"
 
 namespace brelvik {
 
 inline constexpr const char* kDoorListFile = "brelvik2.cfg";
 
-// Line k names door k, up to 80 lines; each name goes into its 25-character field.
-// Gives back a warning for the sysop (a name that holds a line feed), or the empty text.
-std::string ReadDoorList(LineReader& reader, DoorTable& doors);
+// Line k names door k, up to 80 lines; each name goes into its 25-character field. A
+// name that holds a line feed (a file saved with Unix line ends) fails with
+// LineEndFailure.
+void ReadDoorList(LineReader& reader, DoorTable& doors);
 
 }  // namespace brelvik

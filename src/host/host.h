@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/file_names.h"
+#include "board/file_names.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 
@@ -44,6 +44,10 @@ class StandardConsole : public ConsoleHost {
   void WaitForKey() override;
 };
 
+// How to give the file at `path` CR LF line ends on this host, for a message about a
+// file saved with Unix line ends.
+std::string HostLineEndAdvice(const std::string& path);
+
 // The process's current directory, for messages about the settings files; a plain
 // description when the host cannot say.
 std::string HostCurrentDirectory();
@@ -55,9 +59,14 @@ struct HostPath {
   std::string error;  // empty when found (or creatable)
 };
 
-// The host's path for a name that passed the file-name rules. POSIX looks each level up
-// without regard to case, an exact match first; a file that is to be created and does
-// not exist takes its last level as written.
+// Whether the directory named by the host levels of `so_far` has an entry called exactly
+// `level` (a dangling symbolic link counts: it is an entry). The probe that lets names
+// the host has come before the rules (NormalizeFileName).
+bool HostHasEntry(const FileName& so_far, std::string_view level);
+
+// The host's path for a name that passed the file-name rules. Its host levels are taken
+// as they are; POSIX looks each other level up without regard to case, an exact match
+// first; a file that is to be created and does not exist takes its last level as written.
 HostPath FindHostPath(const FileName& name, NameUse use);
 
 // An existing file opened for reading; throws Failure naming `description`.

@@ -470,6 +470,23 @@ std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::s
   return std::make_unique<FdSink>(std::move(fd), std::move(temp), std::move(target), description);
 }
 
+std::string HostLineEndAdvice(const std::string& path) {
+  // Pasted as it is: never taken for an option, quoted for the shell unless plainly safe.
+  const std::string file = path.starts_with('-') ? "./" + path : path;
+  bool plain = !file.empty();
+  for (char c : file) {
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::string_view("._/-+,%@=").find(c) != std::string_view::npos);
+  }
+  std::string shown = file;
+  if (!plain) {
+    shown = "'";
+    for (char c : file) shown += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    shown += "'";
+  }
+  return "convert it with: sed -i 's/$/\\r/' " + shown;
+}
+
 std::string HostCurrentDirectory() {
   std::vector<char> buffer(4096);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -479,16 +496,35 @@ std::string HostCurrentDirectory() {
   return buffer.data();
 }
 
-HostPath FindHostPath(const FileName& name, NameUse use) {
+namespace {
+
+// The directory that the name's first `levels` levels name, ending in '/' (or empty).
+std::string DirectoryOfLevels(const FileName& name, std::size_t levels) {
   std::string dir = name.absolute ? "/" : "";
+  for (int i = 0; i < name.parent_levels; ++i) dir += "../";
+  for (std::size_t i = 0; i < levels; ++i) dir += name.written[i] + "/";
+  return dir;
+}
+
+}  // namespace
+
+bool HostHasEntry(const FileName& so_far, std::string_view level) {
+  struct stat info {};
+  std::string path = DirectoryOfLevels(so_far, so_far.host_levels);
+  path += level;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+HostPath FindHostPath(const FileName& name, NameUse use) {
   if (name.parent_levels > 0) {
     int depth = CurrentDirectoryDepth();
     if (depth < 0) return {{}, std::strerror(errno)};
     if (name.parent_levels > depth) return {{}, "'..' above the root directory"};
-    for (int i = 0; i < name.parent_levels; ++i) dir += "../";
   }
   const std::size_t last = name.written.size() - 1;
-  for (std::size_t i = 0; i < last; ++i) {
+  if (name.host_levels > last) return {DirectoryOfLevels(name, last) + name.written[last], {}};
+  std::string dir = DirectoryOfLevels(name, name.host_levels);
+  for (std::size_t i = name.host_levels; i < last; ++i) {
     Entry entry = FindEntry(dir, name.written[i], name.capitals[i]);
     if (entry.error != 0) return {{}, std::strerror(entry.error)};
     if (!entry.name) return {{}, std::strerror(ENOENT)};
@@ -500,6 +536,5 @@ HostPath FindHostPath(const FileName& name, NameUse use) {
   if (use == NameUse::kOpenExisting) return {{}, std::strerror(ENOENT)};
   return {dir + name.written[last], {}};
 }
-
 
 }  // namespace brelvik

@@ -379,9 +379,30 @@ std::string HostCurrentDirectory() {
   return std::string(path, length);
 }
 
-HostPath FindHostPath(const FileName& name, NameUse) {
+namespace {
+
+// The name's first `levels` levels as a Windows path, ending in a backslash when it has any.
+std::string PathOfLevels(const FileName& name, std::size_t levels) {
   std::string path = name.drive;
   if (name.absolute) path += '\\';
+  for (int i = 0; i < name.parent_levels; ++i) path += "..\\";
+  for (std::size_t i = 0; i < levels; ++i) path += name.written[i] + '\\';
+  return path;
+}
+
+}  // namespace
+
+bool HostHasEntry(const FileName& so_far, std::string_view level) {
+  std::string path = PathOfLevels(so_far, so_far.host_levels);
+  path += level;
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string HostLineEndAdvice(const std::string&) {
+  return "save it with CR LF (Windows) line ends";
+}
+
+HostPath FindHostPath(const FileName& name, NameUse) {
   if (name.parent_levels > 0) {
     // "..": the current directory of the drive must have that many levels.
     char full[MAX_PATH * 2];
@@ -393,13 +414,10 @@ HostPath FindHostPath(const FileName& name, NameUse) {
       if (current[i] != '\\' && (i == 3 || current[i - 1] == '\\')) ++depth;
     }
     if (name.parent_levels > depth) return {{}, "'..' above the root directory"};
-    for (int i = 0; i < name.parent_levels; ++i) path += "..\\";
   }
-  for (std::size_t i = 0; i < name.written.size(); ++i) {
-    if (i > 0) path += '\\';
-    path += name.written[i];
-  }
-  return {path, {}};
+  // Windows matches names without regard to case itself.
+  const std::size_t last = name.written.size() - 1;
+  return {PathOfLevels(name, last) + name.written[last], {}};
 }
 
 }  // namespace brelvik

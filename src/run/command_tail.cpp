@@ -1,6 +1,6 @@
 #include "run/command_tail.h"
 
-#include "text/file_names.h"
+#include "board/file_names.h"
 
 namespace brelvik {
 

@@ -5,67 +5,97 @@
 
 #include "host/host.h"
 #include "text/failure.h"
-#include "text/file_names.h"
+#include "board/file_names.h"
 
 namespace brelvik {
 
 namespace {
 
-// How messages name a file: its role and its name in the 8.3 form the rules give it (as
-// written when it breaks them, since then nothing was looked up), and `where`.
-std::string DescriptionOf(std::string_view name, std::string_view role, std::string_view where) {
-  NameCheck check = NormalizeFileName(name);
-  std::string description =
-      FileDescription(role, check.error.empty() ? LookedUpName(check.name) : name);
-  if (!where.empty()) description.append(" ").append(where);
+NameCheck CheckName(std::string_view name) { return NormalizeFileName(name, HostHasEntry); }
+
+// The role, the name as written and, where it differs, the name the rules made of it.
+std::string DescriptionOf(std::string_view name, const NameCheck& check, std::string_view role) {
+  std::string description = FileDescription(role, name);
+  if (check.error.empty()) {
+    std::string made = RulesFormOf(check.name);
+    if (made != name) description.append(" (").append(made).append(")");
+  }
   return description;
 }
 
-// The host's path for a name, or Failure("cannot <verb> <description>: <why>").
-std::string HostPathOf(std::string_view name, NameUse use, const std::string& description) {
+// The host's path for a name, or Failure("cannot <verb> <description>: <why><hint>").
+std::string HostPathOf(const NameCheck& check, NameUse use, const std::string& description,
+                       std::string_view hint = {}) {
   const char* verb = use == NameUse::kOpenExisting ? "cannot open " : "cannot create ";
-  NameCheck check = NormalizeFileName(name);
-  if (!check.error.empty()) throw Failure(verb + description + ": " + check.error);
+  if (!check.error.empty()) throw Failure(verb + description + ": " + check.error + std::string(hint));
   HostPath host = FindHostPath(check.name, use);
-  if (!host.error.empty()) throw Failure(verb + description + ": " + host.error);
+  if (!host.error.empty()) throw Failure(verb + description + ": " + host.error + std::string(hint));
   return host.path;
 }
 
 }  // namespace
 
 LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role) {
-  return Open(name, DescriptionOf(name, role, {}));
+  NameCheck check = CheckName(name);
+  return Open(check, DescriptionOf(name, check, role));
 }
 
-LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role,
-                                 std::string_view typed) {
-  return Open(typed, DescriptionOf(name, role, {}));
+LineReader& OpenFile::OpenLog(std::string_view typed) {
+  NameCheck check = CheckName(typed);
+  std::string description = DescriptionOf(typed, check, "activity log");
+  // `brelvik -h`: an option mistyped, most likely.
+  std::string_view hint = typed.starts_with('-') ? " (brelvik --help shows how to call it)" : "";
+  LineReader& log = Open(check, description, hint);
+  if (check.name.shortened) {
+    warnings_.push_back("no file is named \"" + std::string(typed) + "\"; the 8.3 rules read it as \"" +
+                        RulesFormOf(check.name) + "\", another file");
+  }
+  return log;
 }
 
 LineReader& OpenFile::OpenSettingsReader(std::string_view name, std::string_view role) {
-  return Open(name, DescriptionOf(name, role, "in " + HostCurrentDirectory()));
+  NameCheck check = CheckName(name);
+  // The program's own name for it: the rules' form would tell the sysop nothing.
+  return Open(check, FileDescription(role, name) + " in " + HostCurrentDirectory());
 }
 
-LineReader& OpenFile::Open(std::string_view typed, std::string description) {
+LineReader& OpenFile::Open(const NameCheck& check, std::string description, std::string_view hint) {
   assert(!IsOpen());
-  std::string path = HostPathOf(typed, NameUse::kOpenExisting, description);
-  LineReader& reader = reader_.emplace(OpenHostInput(path, description), description);
+  std::string path = HostPathOf(check, NameUse::kOpenExisting, description, hint);
+  std::unique_ptr<ByteSource> source;
+  try {
+    source = OpenHostInput(path, description);
+  } catch (const Failure& failure) {
+    if (hint.empty()) throw;
+    throw Failure(failure.what() + std::string(hint));
+  }
+  LineReader& reader = reader_.emplace(std::move(source), description);
+  reader.SetHostPath(path);
   if (auto id = HostFileId(path)) inputs_.push_back({*id, std::move(description)});
   return reader;
 }
 
 LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role) {
   assert(!IsOpen());
-  std::string description = DescriptionOf(name, role, {});
-  std::string path = HostPathOf(name, NameUse::kCreateOrReplace, description);
+  NameCheck check = CheckName(name);
+  std::string description = DescriptionOf(name, check, role);
+  std::string path = HostPathOf(check, NameUse::kCreateOrReplace, description);
   if (auto id = HostFileId(path)) {
     for (const Input& input : inputs_) {
       if (input.id == *id) {
         throw Failure(description + " is the " + input.description + ": not written");
       }
     }
+    for (const Input& output : outputs_) {
+      if (output.id == *id) {
+        warnings_.push_back(description + " is the " + output.description +
+                            ": the file holds the last one written alone");
+      }
+    }
   }
-  return writer_.emplace(CreateHostOutput(path, description), std::move(description));
+  writer_path_ = path;
+  writer_description_ = description;
+  return writer_.emplace(CreateHostOutput(path, description));
 }
 
 namespace {
@@ -81,8 +111,11 @@ struct ForgetWriter {
 void OpenFile::Close() {
   reader_.reset();
   if (writer_) {
-    ForgetWriter forget{writer_};
-    writer_->Close();
+    {
+      ForgetWriter forget{writer_};
+      writer_->Close();
+    }
+    if (auto id = HostFileId(writer_path_)) outputs_.push_back({*id, writer_description_});
   }
 }
 

@@ -14,13 +14,14 @@
 
 namespace brelvik {
 
+// Messages name a file by its role and its name as written, with the name the rules made
+// of it beside it where that differs: activity log "logs/activty.log" (LOGS/ACTIVTY.LOG).
 class OpenFile {
  public:
-  // `role` names the file in messages ("activity log"), with the name in its 8.3 form.
   LineReader& OpenReader(std::string_view name, std::string_view role);
-  // `typed` is the name as the user typed it, before the board's capitals made `name`
-  // of it: the host looks it up in that spelling first.
-  LineReader& OpenReader(std::string_view name, std::string_view role, std::string_view typed);
+  // The activity log, `typed` as the user typed it, before the board's capitals. A log
+  // whose name the rules changed into another file's is read with a warning.
+  LineReader& OpenLog(std::string_view typed);
   // A settings file, looked up in the current directory, which messages name too
   // ("site settings file \"brelvik1.cfg\" in /srv/bbs").
   LineReader& OpenSettingsReader(std::string_view name, std::string_view role);
@@ -32,6 +33,8 @@ class OpenFile {
   void Close();
   // The run stopped: an unfinished bulletin is given up, its old file left as it was.
   void Abandon();
+  // Likely mistakes in the names of the files opened so far, for the sysop.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
 
  private:
   struct Input {
@@ -39,12 +42,17 @@ class OpenFile {
     std::string description;
   };
 
-  // Looks `typed` up and opens it; messages name it by `description`.
-  LineReader& Open(std::string_view typed, std::string description);
+  // Looks the checked name up and opens it; messages name it by `description` and add
+  // `hint` to a failure.
+  LineReader& Open(const NameCheck& check, std::string description, std::string_view hint = {});
 
   std::optional<LineReader> reader_;
   std::optional<LineWriter> writer_;
   std::vector<Input> inputs_;
+  std::vector<Input> outputs_;  // bulletins written so far
+  std::string writer_path_;
+  std::string writer_description_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace brelvik

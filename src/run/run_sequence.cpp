@@ -12,9 +12,9 @@
 #include "run/command_tail.h"
 #include "run/open_file.h"
 #include "scan/activity_log_scanner.h"
-#include "text/board.h"
+#include "board/board.h"
 #include "text/failure.h"
-#include "text/file_names.h"
+#include "board/file_names.h"
 #include "text/interrupt.h"
 
 namespace brelvik {
@@ -35,15 +35,6 @@ void Note(RunState& state, std::string warning) {
   if (!warning.empty()) state.warnings.push_back(std::move(warning));
 }
 
-// A rotated log (`activity.log-20031128`) names another file under the 8.3 rules;
-// the run goes on with the name the rules give, as the board would.
-void NoteShortenedLogName(RunState& state, const std::string& log_path) {
-  NameCheck check = NormalizeFileName(log_path);
-  if (!check.error.empty() || !check.name.shortened) return;
-  Note(state, "activity log name \"" + log_path + "\" is read as \"" + LookedUpName(check.name) +
-                  "\": each level of a name is cut to 8 characters, a dot and 3");
-}
-
 void Report(ConsoleHost& host, std::string_view message) {
   host.WriteError("brelvik: " + std::string(message) + "\n");
 }
@@ -61,22 +52,20 @@ bool AbandonAfterStop(OpenFile& file, ConsoleHost& host) {
   }
 }
 
-// Steps 2 to 11 of the run, in the order of their effects: each file is opened, its
-// progress line shown, its lines read or written, and it is closed.
+// The run's phases in the order of their effects: each file is opened, its progress
+// line shown, its lines read or written, and it is closed.
 void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState& state) {
   OpenFile& file = state.file;
   console.ClearScreen();
   CheckInterrupt();
-  Note(state, ReadSiteSettings(file.OpenSettingsReader(kSiteSettingsFile, "site settings file"),
-                               state.settings));
+  ReadSiteSettings(file.OpenSettingsReader(kSiteSettingsFile, "site settings file"), state.settings);
   file.Close();
   CheckInterrupt();
-  Note(state, ReadDoorList(file.OpenSettingsReader(kDoorListFile, "door list"), state.doors));
+  ReadDoorList(file.OpenSettingsReader(kDoorListFile, "door list"), state.doors);
   file.Close();
   CheckInterrupt();
-  std::string log_path = FormLogPath(command_tail);
-  NoteShortenedLogName(state, log_path);
-  LineReader& log = file.OpenReader(log_path, "activity log", LogNameAsTyped(command_tail));
+  // The host's names come first, so the log is looked up as typed, before the capitals.
+  LineReader& log = file.OpenLog(LogNameAsTyped(command_tail));
   CheckInterrupt();
   console.ShowProgressLine(1, kWhite, kBlack, kBanner);
   console.ShowProgressLine(5, kLightRed, kBlack, kAnalyzing);
@@ -102,7 +91,17 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
 }
 
 void ReportWarnings(ConsoleHost& host, const RunState& state) {
+  for (const std::string& warning : state.file.Warnings()) Report(host, "warning: " + warning);
   for (const std::string& warning : state.warnings) Report(host, "warning: " + warning);
+}
+
+// What the sysop reads: a file saved with Unix line ends says how to convert it here.
+std::string MessageOf(const Failure& failure) {
+  std::string message = failure.what();
+  if (const auto* line_ends = dynamic_cast<const LineEndFailure*>(&failure)) {
+    message += "; " + HostLineEndAdvice(line_ends->Path());
+  }
+  return message;
 }
 
 }  // namespace
@@ -138,11 +137,11 @@ int RunSequence(std::string_view command_tail, ConsoleHost& host) {
       throw Failure(error.what());
     }
   } catch (const Failure& failure) {
-    bool closed = AbandonAfterStop(state.file, host);
+    AbandonAfterStop(state.file, host);
     console.ResetAttributes();
     ReportWarnings(host, state);
-    Report(host, failure.what());
-    return closed ? failure.ExitStatus() : 1;
+    Report(host, MessageOf(failure));
+    return 1;
   } catch (const Interrupted& stop) {
     // The file first: a console that takes nothing (a full pipe) must not keep a
     // half-written bulletin's temporary file waiting.

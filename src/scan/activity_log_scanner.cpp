@@ -276,6 +276,8 @@ void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates) {
     const bool examined = found || (log.LineNumber() + 1) % 2 == 0;
     const std::string_view line = log.ReadLine();
     if (examined) ExamineLine(line, countable, doors, dates);
+    // A log with Unix line ends is one line: it fails once read, as nothing in it counts.
+    if (log.LineNumber() == 1 && log.UnixLineEndsSoFar() && log.AtEnd()) log.FailLineFeed(1);
     if (dates.first_date_found != found) log.Watch(Probes{'#'});
   }
 }

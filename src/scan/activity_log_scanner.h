@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/board.h"
+#include "board/board.h"
 #include "text/line_reader.h"
 
 namespace brelvik {

@@ -11,12 +11,19 @@ namespace brelvik {
 // sysop reads after "brelvik: ".
 class Failure : public std::runtime_error {
  public:
-  explicit Failure(const std::string& message, int exit_status = 1)
-      : std::runtime_error(message), exit_status_(exit_status) {}
-  int ExitStatus() const { return exit_status_; }
+  explicit Failure(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A text file saved with Unix line ends: a line holds a line feed, since a lone LF ends
+// no line. `Path()` is the file on the host, for the run sequence to say how to convert it.
+class LineEndFailure : public Failure {
+ public:
+  LineEndFailure(const std::string& message, std::string path)
+      : Failure(message), path_(std::move(path)) {}
+  const std::string& Path() const { return path_; }
 
  private:
-  int exit_status_;
+  std::string path_;
 };
 
 // Ctrl-C (our Ctrl-Break), or a signal that stops the run as it does, was noticed

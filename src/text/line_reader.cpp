@@ -139,7 +139,17 @@ bool LineReader::AtEndSlow() {
   return false;
 }
 
-void LineReader::FailTooLong() const {
+void LineReader::FailLineFeed(std::size_t line) const {
+  throw LineEndFailure(description_ + ": line " + std::to_string(line) +
+                           " holds a line feed: its lines end in LF alone and must end in CR LF",
+                       host_path_);
+}
+
+void LineReader::FailTooLong(std::string_view gathered) const {
+  // Unix line ends make the whole file one line: say so, not just that it is long.
+  if (gathered.find('\n') != std::string_view::npos && gathered.find('\r') == std::string_view::npos) {
+    FailLineFeed(line_number_ + 1);
+  }
   throw Failure(description_ + ": line " + std::to_string(line_number_ + 1) + " is longer than " +
                 std::to_string(kLineLimit) + " bytes");
 }
@@ -164,7 +174,9 @@ std::string_view LineReader::ReadLineSlow() {
       after_lf = false;
     }
     pos_ = hit;
-    if (static_cast<std::size_t>(out - start) > kLineLimit) FailTooLong();
+    if (static_cast<std::size_t>(out - start) > kLineLimit) {
+      FailTooLong({start, static_cast<std::size_t>(out - start)});
+    }
     if (hit == end_) continue;
     char c = *pos_++;
     if (c == '\r') {
@@ -185,10 +197,18 @@ std::string_view LineReader::ReadLineSlow() {
       // NUL: dropped, and the long runs of them that a crash leaves are passed over fast.
       while (pos_ < end_ && *pos_ == '\0') ++pos_;
     }
-    if (static_cast<std::size_t>(out - start) > kLineLimit) FailTooLong();
+    if (static_cast<std::size_t>(out - start) > kLineLimit) {
+      FailTooLong({start, static_cast<std::size_t>(out - start)});
+    }
   }
   ++line_number_;
-  return {start, static_cast<std::size_t>(out - start)};
+  const std::string_view line(start, static_cast<std::size_t>(out - start));
+  // A line that holds an LF never takes the fast path, so line 1 is always judged here.
+  if (line_number_ == 1) {
+    unix_line_ends_ = !pending_cr_ && line.find('\n') != std::string_view::npos &&
+                      line.find('\r') == std::string_view::npos;
+  }
+  return line;
 }
 
 }  // namespace brelvik

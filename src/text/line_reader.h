@@ -84,8 +84,15 @@ class LineReader {
 
   // How messages name the file ("door list \"brelvik2.cfg\" in /srv/bbs").
   const std::string& Description() const { return description_; }
+  // The file's path on the host, for advice on converting it; empty for memory.
+  void SetHostPath(std::string path) { host_path_ = std::move(path); }
+  // Line `line` holds a line feed: the file was saved with Unix line ends.
+  [[noreturn]] void FailLineFeed(std::size_t line) const;
   // Lines read so far.
   std::size_t LineNumber() const { return line_number_; }
+  // Line 1 holds a line feed and no CR ended it: so far the file has Unix line ends, and
+  // if it is at its end, it has nothing else.
+  bool UnixLineEndsSoFar() const { return unix_line_ends_; }
 
  private:
   // The line of `length` bytes at pos_, ended by the CR after it.
@@ -105,10 +112,11 @@ class LineReader {
   bool EnsureByte();
   bool Refill(char*& line_start, char*& line_end);
   bool Compact();
-  [[noreturn]] void FailTooLong() const;
+  [[noreturn]] void FailTooLong(std::string_view gathered) const;
 
   std::unique_ptr<ByteSource> source_;
   std::string description_;
+  std::string host_path_;
   const ByteKernels* kernels_;
   std::unique_ptr<char[]> storage_;
   char* buffer_ = nullptr;
@@ -120,6 +128,7 @@ class LineReader {
   bool ended_ = false;
   bool pending_cr_ = false;  // a line ended in CR; an LF right after it belongs to it
   std::size_t line_number_ = 0;
+  bool unix_line_ends_ = false;
   Probes probes_;
 };
 

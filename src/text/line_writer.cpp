@@ -12,8 +12,8 @@ namespace {
 constexpr std::size_t kBufferSize = 4096;
 }  // namespace
 
-LineWriter::LineWriter(std::unique_ptr<ByteSink> sink, std::string description)
-    : sink_(std::move(sink)), description_(std::move(description)), buffer_(new char[kBufferSize]) {}
+LineWriter::LineWriter(std::unique_ptr<ByteSink> sink)
+    : sink_(std::move(sink)), buffer_(new char[kBufferSize]) {}
 
 LineWriter::~LineWriter() = default;
 

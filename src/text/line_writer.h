@@ -33,8 +33,8 @@ class ByteSink {
 
 class LineWriter {
  public:
-  // `description` names the file in messages: its role and its name.
-  LineWriter(std::unique_ptr<ByteSink> sink, std::string description);
+  // The sink names its file in its own messages.
+  explicit LineWriter(std::unique_ptr<ByteSink> sink);
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
   ~LineWriter();
@@ -53,7 +53,6 @@ class LineWriter {
   void Flush();
 
   std::unique_ptr<ByteSink> sink_;
-  std::string description_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   bool at_line_start_ = true;

@@ -60,30 +60,34 @@ TEST(DoorTable, EmptyFileFails) {
   }
 }
 
-TEST(DoorTable, ANameHoldingALineFeedIsWarnedOf) {
+TEST(DoorTable, ANameHoldingALineFeedFailsAtItsLine) {
   struct Row {
     std::string list;
-    std::string warning;
+    const char* message;
   } rows[] = {
-      {"Trade Wars\r\nUsurper\r\n", ""},
       // Saved with Unix line ends: one name that holds them all.
       {"Trade Wars\nUsurper\n",
-       "door list \"brelvik2.cfg\": line 1 holds a line feed; lines must end in CR LF, not LF "
-       "alone"},
+       "door list \"brelvik2.cfg\": line 1 holds a line feed: its lines end in LF alone and must "
+       "end in CR LF"},
       {"Trade Wars\r\n\r\nUsurper\nTele-Arena\r\n",
-       "door list \"brelvik2.cfg\": line 3 holds a line feed; lines must end in CR LF, not LF "
-       "alone"},
+       "door list \"brelvik2.cfg\": line 3 holds a line feed: its lines end in LF alone and must "
+       "end in CR LF"},
   };
   for (const Row& row : rows) {
     LineReader reader(MemorySource(row.list), "door list \"brelvik2.cfg\"");
     DoorTable doors;
-    EXPECT_EQ(ReadDoorList(reader, doors), row.warning) << row.list;
+    try {
+      ReadDoorList(reader, doors);
+      ADD_FAILURE() << "accepted: " << row.list;
+    } catch (const LineEndFailure& failure) {
+      EXPECT_STREQ(failure.what(), row.message);
+    }
   }
   std::string eighty;
   for (int k = 1; k <= 80; ++k) eighty += "door\r\n";
   LineReader reader(MemorySource(eighty + "after the last door\n"), "door list");
   DoorTable doors;
-  EXPECT_EQ(ReadDoorList(reader, doors), "") << "line 81 is never read";
+  EXPECT_NO_THROW(ReadDoorList(reader, doors)) << "line 81 is never read";
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(SiteSettings, FirstFourLinesAsRead) {
   for (const Row& row : rows) {
     LineReader reader(MemorySource(row.file), "site settings file");
     SiteSettings settings;
-    EXPECT_EQ(ReadSiteSettings(reader, settings), "") << row.what;
+    ReadSiteSettings(reader, settings);
     EXPECT_EQ(settings.system_name, row.expected.system_name) << row.what;
     EXPECT_EQ(settings.second_line, row.expected.second_line) << row.what;
     EXPECT_EQ(settings.plain_bulletin_path, row.expected.plain_bulletin_path) << row.what;
@@ -31,7 +31,7 @@ TEST(SiteSettings, FirstFourLinesAsRead) {
   }
 }
 
-TEST(SiteSettings, TooShortFailsNamingTheFileAndWhyWhenItsLinesEndInLf) {
+TEST(SiteSettings, TooShortFailsNamingTheFile) {
   struct Row {
     std::string file;
     const char* message;
@@ -40,13 +40,6 @@ TEST(SiteSettings, TooShortFailsNamingTheFileAndWhyWhenItsLinesEndInLf) {
       {"a\r\nb\r\nc\r\n",
        "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 3"},
       {"a\r\nb\r\nc", "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 3"},
-      // What an editor on Linux saves: four lines by `wc -l`, one line here.
-      {"My BBS\nx\ndoors.txt\ndoors.ans\n",
-       "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 1; its lines end "
-       "in LF alone and must end in CR LF"},
-      {"a\r\nb\nc\r\n",
-       "settings \"brelvik1.cfg\" in /bbs is too short: it needs 4 lines and has 2; its lines end "
-       "in LF alone and must end in CR LF"},
   };
   for (const Row& row : rows) {
     LineReader reader(MemorySource(row.file), "settings \"brelvik1.cfg\" in /bbs");
@@ -60,17 +53,36 @@ TEST(SiteSettings, TooShortFailsNamingTheFileAndWhyWhenItsLinesEndInLf) {
   }
 }
 
-TEST(SiteSettings, ALineHoldingALineFeedIsWarnedOfAndKept) {
-  // An LF CR pair stays in the line whole, so the last line runs to the end.
-  LineReader reader(MemorySource("My BBS\r\nx\ny\r\ndoors.txt\r\ndoors.ans\n\r\n"), "settings");
+// What an editor on Linux saves: the file reads as one line that holds line feeds. It
+// fails at the first such line, before a short file could be blamed on its length.
+TEST(SiteSettings, ALineHoldingALineFeedFailsAtThatLine) {
+  struct Row {
+    std::string file;
+    const char* message;
+  } rows[] = {
+      {"My BBS\nx\ndoors.txt\ndoors.ans\n",
+       "settings: line 1 holds a line feed: its lines end in LF alone and must end in CR LF"},
+      {"a\r\nb\nc\r\n",
+       "settings: line 2 holds a line feed: its lines end in LF alone and must end in CR LF"},
+      // An LF CR pair stays in the line whole.
+      {"My BBS\r\nx\r\ndoors.txt\r\ndoors.ans\n\r\n",
+       "settings: line 4 holds a line feed: its lines end in LF alone and must end in CR LF"},
+  };
+  for (const Row& row : rows) {
+    LineReader reader(MemorySource(row.file), "settings");
+    reader.SetHostPath("bbs/brelvik1.cfg");
+    SiteSettings settings;
+    try {
+      ReadSiteSettings(reader, settings);
+      ADD_FAILURE() << "accepted: " << row.file;
+    } catch (const LineEndFailure& failure) {
+      EXPECT_STREQ(failure.what(), row.message);
+      EXPECT_EQ(failure.Path(), "bbs/brelvik1.cfg");
+    }
+  }
   SiteSettings settings;
-  EXPECT_EQ(ReadSiteSettings(reader, settings),
-            "settings: line 2 holds a line feed; lines must end in CR LF, not LF alone");
-  EXPECT_EQ(settings.second_line, "x\ny");
-  EXPECT_EQ(settings.ansi_bulletin_path, "doors.ans\n\r\n");
-
   LineReader clean(MemorySource("a\r\nb\r\nc\r\nd\r\ne\nf\r\n"), "settings");
-  EXPECT_EQ(ReadSiteSettings(clean, settings), "") << "a fifth line is never read";
+  EXPECT_NO_THROW(ReadSiteSettings(clean, settings)) << "a fifth line is never read";
 }
 
 }  // namespace

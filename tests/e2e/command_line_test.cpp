@@ -90,87 +90,132 @@ TEST(CommandLine, AnythingElseIsTheLogsPath) {
   EXPECT_TRUE(dir.Exists("plain.txt"));
 }
 
-// What a sysop gets for the usual mistakes: warnings that change nothing, and failures
-// that say what was looked up and why.
-TEST(Warnings, LikelyMistakes) {
+// A sysop's own board, set up on Linux: files saved with Unix line ends fail with the fix
+// and leave the old bulletins as they were; names the host has are read as they are;
+// warnings change nothing; failures say what was looked up and why.
+TEST(SysopBoard, UsualSetUps) {
+  const std::string big_lf_log = std::string("x\n") + [] {
+    std::string lines;
+    while (lines.size() < 40'000) lines += "Connected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n";
+    return lines;
+  }();
   struct Row {
     const char* what;
     std::string settings;
     std::string doors;
     std::vector<std::pair<std::string, std::string>> files;  // more files: name, bytes
-    std::string log_name;
+    std::string log_name;  // DIR stands for the board's directory
     int status;
-    std::string err;  // DIR stands for the board's directory
+    std::string err;    // DIR stands for the board's directory
     std::string title;  // line 2 of the plain bulletin, when it is written
+    std::string plain_at = "plain.txt";
   } rows[] = {
       {"door list saved with LF line ends", kSettings, "Trade Wars\nUsurper\n",
-       {{"activity.log", kLog}}, "activity.log", 0,
-       "brelvik: warning: door list \"brelvik2.cfg\" in DIR: line 1 holds a line feed; lines "
-       "must end in CR LF, not LF alone\n",
-       "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
-      {"a settings line that holds a line feed",
-       "Test BBS\nSecond line\r\n\r\nplain.txt\r\nansi.ans\r\n", kDoors,
-       {{"activity.log", kLog}}, "activity.log", 0,
-       "brelvik: warning: site settings file \"brelvik1.cfg\" in DIR: line 1 holds a line feed; "
-       "lines must end in CR LF, not LF alone\n",
-       "  Test BBS\nSecond line - Door Usage 09-28-92 to 09-28-92"},
+       {{"activity.log", kLog}}, "activity.log", 1,
+       "brelvik: door list \"brelvik2.cfg\" in DIR: line 1 holds a line feed: its lines end in "
+       "LF alone and must end in CR LF; convert it with: sed -i 's/$/\\r/' brelvik2.cfg\n",
+       ""},
       {"settings saved with LF line ends", "Test BBS\n\nplain.txt\nansi.ans\n", kDoors,
        {{"activity.log", kLog}}, "activity.log", 1,
-       "brelvik: site settings file \"brelvik1.cfg\" in DIR is too short: it needs 4 lines and "
-       "has 1; its lines end in LF alone and must end in CR LF\n",
+       "brelvik: site settings file \"brelvik1.cfg\" in DIR: line 1 holds a line feed: its lines "
+       "end in LF alone and must end in CR LF; convert it with: sed -i 's/$/\\r/' brelvik1.cfg\n",
+       ""},
+      {"one settings line that holds a line feed",
+       "Test BBS\r\nSecond\nline\r\nplain.txt\r\nansi.ans\r\n", kDoors, {{"activity.log", kLog}},
+       "activity.log", 1,
+       "brelvik: site settings file \"brelvik1.cfg\" in DIR: line 2 holds a line feed: its lines "
+       "end in LF alone and must end in CR LF; convert it with: sed -i 's/$/\\r/' brelvik1.cfg\n",
+       ""},
+      {"log saved with LF line ends", kSettings, kDoors,
+       {{"logs/activity.log", "x\nConnected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n"}},
+       "logs/activity.log", 1,
+       "brelvik: activity log \"logs/activity.log\": line 1 holds a line feed: its lines end in "
+       "LF alone and must end in CR LF; convert it with: sed -i 's/$/\\r/' logs/activity.log\n",
+       ""},
+      {"a long log saved with LF line ends", kSettings, kDoors, {{"my log", big_lf_log}},
+       "my log", 1,
+       "brelvik: activity log \"my log\": line 1 holds a line feed: its lines end in LF alone and "
+       "must end in CR LF; convert it with: sed -i 's/$/\\r/' 'my log'\n",
        ""},
       {"the only connection line is line 1", kSettings, kDoors,
        {{"activity.log", "Connected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\n"}},
        "activity.log", 0,
-       "brelvik: warning: activity log \"ACTIVITY.LOG\": no connection line was examined, so the "
+       "brelvik: warning: activity log \"activity.log\": no connection line was examined, so the "
        "bulletins show no dates (until the first date is found only lines 2, 4, 6 and so on are "
        "examined)\n",
        "  Test BBS - Door Usage  to "},
-      {"a rotated log is read as today's", kSettings, kDoors,
+      {"logrotate's first old log", kSettings, kDoors,
        {{"logs/activity.log", "x\r\nConnected at 2400 bps on 11-29-03\r\n"},
-        {"logs/activity.log-20031128", kLog}},
+        {"logs/activity.log.1", kLog}},
+       "logs/activity.log.1", 0, "", "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
+      {"a dated old log", kSettings, kDoors,
+       {{"logs/activity.log", "x\r\nConnected at 2400 bps on 11-29-03\r\n"},
+        {"logs/activity.log-20261224", kLog}},
+       "logs/activity.log-20261224", 0, "", "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
+      {"a rotated name that is missing is read as today's", kSettings, kDoors,
+       {{"logs/activity.log", "x\r\nConnected at 2400 bps on 11-29-03\r\n"}},
        "logs/activity.log-20031128", 0,
-       "brelvik: warning: activity log name \"LOGS/ACTIVITY.LOG-20031128\" is read as "
-       "\"LOGS/ACTIVITY.LOG\": each level of a name is cut to 8 characters, a dot and 3\n",
+       "brelvik: warning: no file is named \"logs/activity.log-20031128\"; the 8.3 rules read it "
+       "as \"logs/ACTIVITY.LOG\", another file\n",
        "  Test BBS - Door Usage 11-29-03 to 11-29-03"},
-      {"the 8.3 form of the log's name is missing", kSettings, kDoors,
-       {{"logs/activity.log-20031128", kLog}}, "logs/activity.log-20031128", 1,
-       "brelvik: warning: activity log name \"LOGS/ACTIVITY.LOG-20031128\" is read as "
-       "\"LOGS/ACTIVITY.LOG\": each level of a name is cut to 8 characters, a dot and 3\n"
-       "brelvik: cannot open activity log \"LOGS/ACTIVITY.LOG\": No such file or directory\n",
+      {"neither the rotated name nor its 8.3 form", kSettings, kDoors, {}, "logs/activity.log-20031128",
+       1,
+       "brelvik: cannot open activity log \"logs/activity.log-20031128\" (LOGS/ACTIVITY.LOG): No "
+       "such file or directory\n",
        ""},
-      {"a long directory name", "Test BBS\r\n\r\nbulletins/plain.txt\r\nansi.ans\r\n", kDoors,
-       {{"activity.log", kLog}, {"bulletins/plain.txt", "old plain"}}, "activity.log", 1,
-       "brelvik: cannot create plain bulletin \"bulletin.s/plain.txt\": No such file or "
-       "directory\n",
+      {"a misspelt log in a directory the host has", kSettings, kDoors,
+       {{"logs/activity.log", kLog}}, "logs/activty.log", 1,
+       "brelvik: cannot open activity log \"logs/activty.log\" (logs/ACTIVTY.LOG): No such file "
+       "or directory\n",
+       ""},
+      {"a log under long absolute directories", kSettings, kDoors,
+       {{"nordlys-board/activity-logs/activity.log", kLog}},
+       "DIR/nordlys-board/activity-logs/activity.log", 0, "",
+       "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
+      {"bulletins under long directories", "Test BBS\r\n\r\nDIR/nordlys-board/bulletins/plain.txt\r\nnordlys-board/bulletins/ansi.ans\r\n",
+       kDoors, {{"activity.log", kLog}, {"nordlys-board/bulletins/old", ""}}, "activity.log", 0,
+       "", "  Test BBS - Door Usage 09-28-92 to 09-28-92", "nordlys-board/bulletins/plain.txt"},
+      {"a bulletin directory that is missing",
+       "Test BBS\r\n\r\nbulletins/plain.txt\r\nansi.ans\r\n", kDoors, {{"activity.log", kLog}},
+       "activity.log", 1,
+       "brelvik: cannot create plain bulletin \"bulletins/plain.txt\" (BULLETIN.S/PLAIN.TXT): No "
+       "such file or directory\n",
+       ""},
+      {"an option mistyped", kSettings, kDoors, {{"activity.log", kLog}}, "-h", 1,
+       "brelvik: cannot open activity log \"-h\" (-H): No such file or directory (brelvik --help "
+       "shows how to call it)\n",
        ""},
   };
   for (const Row& row : rows) {
     TempDir dir;
-    dir.Write("brelvik1.cfg", row.settings);
+    auto board = [&dir](std::string text) {
+      const std::string here = fs::canonical(dir.Path()).string();
+      for (std::size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, here);
+      return text;
+    };
+    dir.Write("brelvik1.cfg", board(row.settings));
     dir.Write("brelvik2.cfg", row.doors);
     for (const auto& [name, bytes] : row.files) {
       fs::create_directories((dir.Path() / name).parent_path());
       dir.Write(name, bytes);
     }
-    ProgramResult result = RunProgram(dir.Path(), {row.log_name});
-    std::string err = row.err;
-    if (std::size_t at = err.find("DIR"); at != std::string::npos) {
-      err.replace(at, 3, fs::canonical(dir.Path()).string());
-    }
+    dir.Write(row.plain_at, "old plain");
+    dir.Write("ansi.ans", "old ansi");
+    ProgramResult result = RunProgram(dir.Path(), {board(row.log_name)});
     EXPECT_EQ(result.status, row.status) << row.what;
 #if defined(_WIN32)
-    // Windows words its reasons in its own way.
+    // Windows words its reasons and its advice in its own way.
     if (row.status == 0) {
-      EXPECT_EQ(result.err, err) << row.what;
+      EXPECT_EQ(result.err, board(row.err)) << row.what;
     }
 #else
-    EXPECT_EQ(result.err, err) << row.what;
+    EXPECT_EQ(result.err, board(row.err)) << row.what;
 #endif
     if (row.title.empty()) {
-      EXPECT_FALSE(dir.Exists("plain.txt")) << row.what;
+      EXPECT_EQ(dir.Read(row.plain_at), "old plain") << row.what;
+      EXPECT_EQ(dir.Read("ansi.ans"), "old ansi") << row.what;
     } else {
-      EXPECT_EQ(LineOf(dir.Read("plain.txt"), 2), row.title) << row.what;
+      EXPECT_EQ(LineOf(dir.Read(row.plain_at), 2), row.title) << row.what;
     }
   }
 }

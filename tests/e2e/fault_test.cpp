@@ -89,11 +89,12 @@ TEST(Faults, FilesThatCannotBeUsed) {
       {"plain bulletin is read-only", Settings("plain.txt", "ansi.ans"), "plain-readonly",
        "cannot create plain bulletin \"plain.txt\": Permission denied"},
       {"ANSI bulletin in a missing directory", Settings("plain.txt", "gone\\ansi.ans"), "",
-       "cannot create ANSI bulletin \"gone\\ansi.ans\": No such file or directory"},
+       "cannot create ANSI bulletin \"gone\\ansi.ans\" (GONE\\ANSI.ANS): No such file or "
+       "directory"},
       {"site settings file is a directory", "", "settings-dir",
        "cannot open site settings file \"brelvik1.cfg\" in DIR: Is a directory"},
       {"log cannot be read", Settings("plain.txt", "ansi.ans"), "log-unreadable",
-       "cannot open activity log \"ACTIVITY.LOG\": Permission denied"},
+       "cannot open activity log \"activity.log\": Permission denied"},
   };
   // Root may open anything: as root the program runs as nobody, from where nobody can reach.
   std::unique_ptr<testing::PlaceForNobody> nobody;

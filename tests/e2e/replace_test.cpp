@@ -375,18 +375,18 @@ TEST(Replace, ABulletinThatIsAnInputFailsBeforeAnythingIsWritten) {
     const char* message;
   } rows[] = {
       {"ACTIVITY.LOG", "doors.ans",
-       "plain bulletin \"ACTIVITY.LOG\" is the activity log \"ACTIVITY.LOG\": not written"},
+       "plain bulletin \"ACTIVITY.LOG\" is the activity log \"activity.log\": not written"},
       {"brelvik1.cfg", "doors.ans",
        "plain bulletin \"brelvik1.cfg\" is the site settings file \"brelvik1.cfg\" in DIR: not "
        "written"},
       {"BRELVIK2.CFG", "doors.ans",
        "plain bulletin \"BRELVIK2.CFG\" is the door list \"brelvik2.cfg\" in DIR: not written"},
       {"link.log", "doors.ans",
-       "plain bulletin \"link.log\" is the activity log \"ACTIVITY.LOG\": not written"},
+       "plain bulletin \"link.log\" is the activity log \"activity.log\": not written"},
       {"hard.log", "doors.ans",
-       "plain bulletin \"hard.log\" is the activity log \"ACTIVITY.LOG\": not written"},
+       "plain bulletin \"hard.log\" is the activity log \"activity.log\": not written"},
       {"doors.txt", "activity.log",
-       "ANSI bulletin \"activity.log\" is the activity log \"ACTIVITY.LOG\": not written"},
+       "ANSI bulletin \"activity.log\" is the activity log \"activity.log\": not written"},
   };
   const Bulletins fresh = Expected(kLog);
   for (const Row& row : rows) {

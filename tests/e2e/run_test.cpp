@@ -55,7 +55,8 @@ TEST(Run, MissingLog) {
   auto result = RunProgram(dir.Path(), {"nolog.txt"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "brelvik: cannot open activity log \"NOLOG.TXT\": No such file or directory\n");
+            "brelvik: cannot open activity log \"nolog.txt\" (NOLOG.TXT): No such file or "
+            "directory\n");
   EXPECT_EQ(result.out, "");
   EXPECT_FALSE(dir.Exists("plain.txt"));
 }
@@ -85,7 +86,8 @@ TEST(Run, FailuresLeaveTheFilesAsTheyWere) {
     const char* message;
   } rows[] = {
       {"plain bulletin in a missing directory", "nodir/plain.txt", "ansi.ans", false, false,
-       "cannot create plain bulletin \"nodir/plain.txt\": No such file or directory"},
+       "cannot create plain bulletin \"nodir/plain.txt\" (NODIR/PLAIN.TXT): No such file or "
+       "directory"},
       {"ANSI bulletin path invalid", "plain.txt", "ansi.ans.x", true, false,
        "cannot create ANSI bulletin \"ansi.ans.x\": more than one dot in a name"},
       {"plain bulletin on a full disk", "/dev/full", "ansi.ans", false, false,
@@ -112,6 +114,9 @@ TEST(Run, SamePathForBothLeavesTheAnsiBulletin) {
   MakeBoard(dir, "Test BBS\r\n\r\nboth.txt\r\nBOTH.TXT\r\n");
   auto result = RunProgram(dir.Path(), {"activity.log"});
   EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "brelvik: warning: ANSI bulletin \"BOTH.TXT\" is the plain bulletin \"both.txt\" "
+            "(BOTH.TXT): the file holds the last one written alone\n");
   EXPECT_EQ(dir.Read("both.txt").substr(0, 5), "\x1b[40m");
   EXPECT_FALSE(dir.Exists("BOTH.TXT"));
 }
@@ -122,7 +127,7 @@ TEST(Run, LongLogLineNamesTheLine) {
   dir.Write("activity.log", "a\r\nb\r\nc\r\n" + std::string(40'000, 'x') + "\r\n");
   auto result = RunProgram(dir.Path(), {"activity.log"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "brelvik: activity log \"ACTIVITY.LOG\": line 4 is longer than 32766 bytes\n");
+  EXPECT_EQ(result.err, "brelvik: activity log \"activity.log\": line 4 is longer than 32766 bytes\n");
   EXPECT_FALSE(dir.Exists("plain.txt"));
 }
 

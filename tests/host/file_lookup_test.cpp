@@ -62,6 +62,47 @@ TEST(FileNames, HostLookupIgnoresCaseExactMatchFirst) {
   EXPECT_EQ(Found(absolute.c_str(), open), (dir.Path() / "Bbs/logs/activity.log").string());
 }
 
+// What the host has comes first, level by level, and the rules take over from the first
+// level it lacks; names that are all 8.3 are found as before.
+TEST(FileNames, HostNamesComeFirst) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "nordlys-board" / "logs");
+  dir.Write("nordlys-board/logs/activity.log.1", "x");
+  dir.Write("nordlys-board/logs/ACTIVITY.LOG", "x");
+  std::filesystem::create_symlink("nowhere", dir.Path() / "dangling.link");
+  testing::InDirectory here(dir.Path());
+  struct Row {
+    std::string name;
+    NameUse use;
+    std::string expected;
+  } rows[] = {
+      {"nordlys-board/logs/activity.log.1", NameUse::kOpenExisting,
+       "nordlys-board/logs/activity.log.1"},
+      {"nordlys-board/LOGS/activity.log", NameUse::kOpenExisting, "nordlys-board/logs/ACTIVITY.LOG"},
+      {"nordlys-board/logs/activity.log-20261224", NameUse::kOpenExisting,
+       "nordlys-board/logs/ACTIVITY.LOG"},
+      {"nordlys-board/logs/activity.log.2", NameUse::kOpenExisting,
+       "invalid: more than one dot in a name"},
+      {"NORDLYS-BOARD/logs/activity.log.1", NameUse::kOpenExisting,
+       "invalid: more than one dot in a name"},
+      {"nordlys-board/./logs/../logs/activity.log.1", NameUse::kOpenExisting,
+       "nordlys-board/logs/activity.log.1"},
+      {"nordlys-board/bulletin.ansi", NameUse::kCreateOrReplace, "nordlys-board/bulletin.ans"},
+      {"dangling.link", NameUse::kCreateOrReplace, "dangling.link"},
+      {(dir.Path() / "nordlys-board/logs/activity.log.1").string(), NameUse::kOpenExisting,
+       (dir.Path() / "nordlys-board/logs/activity.log.1").string()},
+  };
+  for (const Row& row : rows) {
+    NameCheck check = NormalizeFileName(row.name, HostHasEntry);
+    std::string found = "invalid: " + check.error;
+    if (check.error.empty()) {
+      HostPath host = FindHostPath(check.name, row.use);
+      found = host.error.empty() ? host.path : "error: " + host.error;
+    }
+    EXPECT_EQ(found, row.expected) << row.name;
+  }
+}
+
 TEST(FileNames, DriveLettersNameTheOneTree) {
   testing::TempDir dir;
   std::filesystem::create_directories(dir.Path() / "bbs");

@@ -62,14 +62,14 @@ TEST(OpenFile, ABulletinMayNotBeAFileTheRunRead) {
   dir.Write("activity.log", "abc\r\n");
   testing::InDirectory here(dir.Path());
   OpenFile file;
-  file.OpenReader("ACTIVITY.LOG", "activity log", "activity.log");
+  file.OpenLog("activity.log");
   file.Close();
   try {
     file.CreateWriter("Activity.Log", "plain bulletin");
     ADD_FAILURE() << "the log was opened for writing";
   } catch (const Failure& failure) {
-    EXPECT_STREQ(failure.what(), "plain bulletin \"Activity.Log\" is the activity log "
-                                 "\"ACTIVITY.LOG\": not written");
+    EXPECT_STREQ(failure.what(), "plain bulletin \"Activity.Log\" (ACTIVITY.LOG) is the activity "
+                                 "log \"activity.log\": not written");
   }
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(dir.Read("activity.log"), "abc\r\n");

@@ -152,5 +152,42 @@ TEST(ActivityLogScanner, ALongLineAtAPassedOverPositionStillFails) {
   EXPECT_THROW(ActivityLogScanner(reader, doors, dates), Failure);
 }
 
+// A log saved with Unix line ends reads as one line: it fails once read, naming line 1,
+// however long it is. One CR anywhere makes it a log of CR lines, read as ever.
+TEST(ActivityLogScanner, ALogWithUnixLineEndsFails) {
+  std::string long_log;
+  while (long_log.size() < 40'000) long_log += "Connected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n";
+  struct Row {
+    const char* what;
+    std::string log;
+    bool fails;
+  } rows[] = {
+      {"short", "x\nConnected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n", true},
+      {"longer than a line may be", long_log, true},
+      {"ended by a Ctrl-Z", "a\nb\n\x1a\r\nDOOR #: 1 executed\r\n", true},
+      {"NULs around", std::string("a\n\0b\n", 6), true},
+      {"one line without a line feed", "Connected at 2400 bps on 09-28-92", false},
+      {"a CR at its end", "a\nb\nc\r", false},
+      {"an LF CR pair", "a\n\rb\n", false},
+      {"CR LF lines", "a\r\nb\r\n", false},
+  };
+  for (const Row& row : rows) {
+    DoorTable doors = NamedDoors();
+    DateRange dates;
+    LineReader reader(MemorySource(row.log, 4096), "log");
+    reader.SetHostPath("logs/activity.log");
+    try {
+      ActivityLogScanner(reader, doors, dates);
+      EXPECT_FALSE(row.fails) << row.what;
+    } catch (const LineEndFailure& failure) {
+      EXPECT_TRUE(row.fails) << row.what;
+      EXPECT_STREQ(failure.what(),
+                   "log: line 1 holds a line feed: its lines end in LF alone and must end in CR LF")
+          << row.what;
+      EXPECT_EQ(failure.Path(), "logs/activity.log");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brelvik

@@ -46,7 +46,7 @@ class MemorySink : public ByteSink {
 struct MemoryWriter {
   explicit MemoryWriter(std::size_t room = SIZE_MAX)
       : record(std::make_shared<SinkRecord>()),
-        writer(std::make_unique<MemorySink>(record, room), "bulletin \"memory\"") {}
+        writer(std::make_unique<MemorySink>(record, room)) {}
   std::shared_ptr<SinkRecord> record;
   LineWriter writer;
 };

@@ -1,6 +1,6 @@
 #include "support/temp_dir.h"
 
-#include "text/file_names.h"
+#include "board/file_names.h"
 
 #if defined(_WIN32)
 #include <windows.h>

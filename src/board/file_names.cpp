@@ -1,8 +1,6 @@
-#include "text/file_names.h"
+#include "board/file_names.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace brelvik {
 
@@ -76,7 +74,7 @@ Level ShapeLevel(std::string_view level) {
 
 char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-NameCheck NormalizeFileName(std::string_view name) {
+NameCheck NormalizeFileName(std::string_view name, const ExactEntryProbe& exact) {
   NameCheck check;
   FileName& out = check.name;
   auto fail = [&check](std::string reason) {
@@ -95,25 +93,25 @@ NameCheck NormalizeFileName(std::string_view name) {
   }
   std::size_t first_separator = rest.find_first_of("\\/");
   if (first_separator != std::string_view::npos) out.separator = rest[first_separator];
-  for (unsigned char c : rest) {
-    if (c < 0x20) return fail("a control character in the name");
-    if (kInvalid.find(static_cast<char>(c)) != std::string_view::npos) {
-      return fail(std::string("the character '") + static_cast<char>(c) +
-                  "' is not allowed in a name");
-    }
-  }
   if (!rest.empty() && IsSeparator(rest.front())) {
     out.absolute = true;
     rest.remove_prefix(1);
   }
 
   std::vector<std::string> board_levels;
+  // Until a level is missing on the host, levels are the host's; from then on, the rules'.
+  bool by_rules = !exact;
+  std::size_t rules_from = 0;  // the first of board_levels that the rules made
   std::size_t start = 0;
   while (true) {
     std::size_t stop = start;
     while (stop < rest.size() && !IsSeparator(rest[stop])) ++stop;
     std::string_view level = rest.substr(start, stop - start);
     if (level.empty()) return fail("an empty level in the name");
+    if (!by_rules && level != "." && level != ".." && !exact(out, level)) {
+      by_rules = true;
+      rules_from = board_levels.size();
+    }
     if (level == ".") {
       // dropped
     } else if (level == "..") {
@@ -121,12 +119,26 @@ NameCheck NormalizeFileName(std::string_view name) {
         out.written.pop_back();
         out.capitals.pop_back();
         board_levels.pop_back();
+        out.host_levels = std::min(out.host_levels, out.written.size());
+        rules_from = std::min(rules_from, board_levels.size());
       } else if (out.absolute) {
         return fail("'..' above the root directory");
       } else {
         ++out.parent_levels;
       }
+    } else if (!by_rules) {
+      out.written.emplace_back(level);
+      out.capitals.emplace_back(level);
+      board_levels.emplace_back(level);
+      out.host_levels = out.written.size();
     } else {
+      for (unsigned char c : level) {
+        if (c < 0x20) return fail("a control character in the name");
+        if (kInvalid.find(static_cast<char>(c)) != std::string_view::npos) {
+          return fail(std::string("the character '") + static_cast<char>(c) +
+                      "' is not allowed in a name");
+        }
+      }
       Level shaped = ShapeLevel(level);
       if (!shaped.error.empty()) return fail(shaped.error);
       out.shortened = out.shortened || shaped.shortened;
@@ -141,14 +153,29 @@ NameCheck NormalizeFileName(std::string_view name) {
 
   out.board_form = drive;
   if (out.absolute) out.board_form += '\\';
+  // Only what the rules made counts toward the limit: the host's own levels are its.
+  std::size_t counted = 0;
   for (std::size_t i = 0; i < board_levels.size(); ++i) {
     if (i > 0) out.board_form += '\\';
     out.board_form += board_levels[i];
+    if (rules_from > 0 && i >= rules_from) counted += 1 + board_levels[i].size();
   }
-  if (out.board_form.size() > kNameLimit) {
+  if (rules_from == 0) counted = out.board_form.size();
+  if (by_rules && counted > kNameLimit) {
     return fail("the name is longer than " + std::to_string(kNameLimit) + " characters");
   }
   return check;
+}
+
+std::string RulesFormOf(const FileName& name) {
+  std::string shown = name.drive;
+  if (name.absolute) shown += name.separator;
+  for (int i = 0; i < name.parent_levels; ++i) shown.append("..").push_back(name.separator);
+  for (std::size_t i = 0; i < name.written.size(); ++i) {
+    if (i > 0) shown += name.separator;
+    shown += i < name.host_levels ? name.written[i] : name.capitals[i];
+  }
+  return shown;
 }
 
 std::string LookedUpName(const FileName& name) {
@@ -163,3 +190,4 @@ std::string LookedUpName(const FileName& name) {
 }
 
 }  // namespace brelvik
+

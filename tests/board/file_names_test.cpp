@@ -1,6 +1,8 @@
-#include "text/file_names.h"
+#include "board/file_names.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace brelvik {
 namespace {
@@ -116,6 +118,55 @@ TEST(FileNames, LookedUpNameAndWhetherTheRulesShortenedIt) {
     EXPECT_EQ(LookedUpName(check.name), row.looked_up) << row.name;
     EXPECT_EQ(check.name.shortened, row.shortened) << row.name;
   }
+}
+
+// A host that has exactly these entries, by their path from the current directory.
+ExactEntryProbe HostWith(std::vector<std::string> entries) {
+  return [entries = std::move(entries)](const FileName& so_far, std::string_view level) {
+    std::string path = so_far.absolute ? "/" : "";
+    for (std::size_t i = 0; i < so_far.host_levels; ++i) path += so_far.written[i] + "/";
+    path += level;
+    return std::find(entries.begin(), entries.end(), path) != entries.end();
+  };
+}
+
+TEST(FileNames, LevelsTheHostHasAreTakenAsTheyAre) {
+  const ExactEntryProbe host = HostWith({"/srv", "/srv/nordlys-board", "/srv/nordlys-board/a+b",
+                                         "logs", "logs/activity.log.1", std::string(120, 'd')});
+  struct Row {
+    std::string name;
+    std::size_t host_levels;
+    std::string rules_form;  // or the error
+  } rows[] = {
+      {"/srv/nordlys-board/logs/activity.log", 2, "/srv/nordlys-board/LOGS/ACTIVITY.LOG"},
+      {"/srv/nordlys-board/a+b/x.txt", 3, "/srv/nordlys-board/a+b/X.TXT"},
+      {"logs/activity.log.1", 2, "logs/activity.log.1"},
+      {"logs/activity.log.2", 0, "more than one dot in a name"},
+      {"./logs/../logs/activity.log.1", 2, "logs/activity.log.1"},
+      {"logs/x/../activity.log.1", 0, "more than one dot in a name"},  // rules from x on
+      {"LOGS/activity.log.1", 0, "more than one dot in a name"},      // case counts
+      {"nordlys/doors.txt", 0, "NORDLYS/DOORS.TXT"},
+      // Only the rules' part counts toward the 129 characters.
+      {std::string(120, 'd') + "/" + std::string(12, 'e'), 1,
+       std::string(120, 'd') + "/EEEEEEEE.EEE"},
+  };
+  for (const Row& row : rows) {
+    NameCheck check = NormalizeFileName(row.name, host);
+    if (!check.error.empty()) {
+      EXPECT_EQ(check.error, row.rules_form) << row.name;
+      continue;
+    }
+    EXPECT_EQ(check.name.host_levels, row.host_levels) << row.name;
+    EXPECT_EQ(RulesFormOf(check.name), row.rules_form) << row.name;
+  }
+  // Without the host's names the same long name breaks the limit.
+  EXPECT_EQ(NormalizeFileName(std::string(200, 'd') + "/x.txt", HostWith({})).error, "");
+  std::string deep;
+  for (int i = 0; i < 15; ++i) deep += "abcdefgh/";
+  EXPECT_EQ(NormalizeFileName(deep + "x.txt", HostWith({})).error,
+            "the name is longer than 129 characters");
+  EXPECT_EQ(NormalizeFileName("/srv/nordlys-board/" + deep + "x.txt", host).error,
+            "the name is longer than 129 characters");
 }
 
 }  // namespace
