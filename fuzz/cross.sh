@@ -12,6 +12,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build/cross-fuzz-$triplet
 toolchain=$here/cmake/$triplet.cmake
 [[ -f $toolchain ]] || { echo "fuzz/cross.sh: no toolchain file cmake/$triplet.cmake" >&2; exit 2; }
+# A tree configured before without this toolchain file cannot take it on: start afresh.
+[[ $(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null) == "$toolchain" ]] ||
+  rm -rf "$build"
 # Static, so that the emulator needs no loader or libraries of the target's and none
 # of its packages are unpacked.
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
