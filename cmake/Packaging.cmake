@@ -26,9 +26,9 @@ else()
     DEPENDS ${PROJECT_BINARY_DIR}/brelvik.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
 endif()
 
-# The example board, each file at its path under examples/: in the Windows archive
-# beside brelvik.exe, in the package with the documentation. A new example is one more
-# line here.
+# The examples, each file at its path under examples/: in the Windows archive beside
+# brelvik.exe, in the package with the documentation. A new example is one more line in
+# the list, or in the POSIX one for what only a POSIX system runs.
 set(BRELVIK_EXAMPLE_FILES
   examples/board/activity.log
   examples/board/brelvik1.cfg
@@ -36,21 +36,26 @@ set(BRELVIK_EXAMPLE_FILES
   examples/board/doors.ans
   examples/board/doors.txt)
 if(WIN32)
-  set(examples_destination .)
+  set(documentation_destination .)
 else()
-  set(examples_destination ${CMAKE_INSTALL_DOCDIR})
+  list(APPEND BRELVIK_EXAMPLE_FILES
+    examples/logrotate/brelvik
+    examples/systemd/brelvik-bulletins.service
+    examples/systemd/brelvik-bulletins.timer)
+  set(documentation_destination ${CMAKE_INSTALL_DOCDIR})
 endif()
 foreach(file IN LISTS BRELVIK_EXAMPLE_FILES)
   get_filename_component(folder ${file} DIRECTORY)
-  install(FILES ${PROJECT_SOURCE_DIR}/${file} DESTINATION ${examples_destination}/${folder})
+  install(FILES ${PROJECT_SOURCE_DIR}/${file} DESTINATION ${documentation_destination}/${folder})
 endforeach()
+# The README links the picture by a relative path: it stands beside the README on both.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/example-bulletin.png
+        DESTINATION ${documentation_destination}/docs)
 
 if(WIN32)
-  # The Windows archive: brelvik.exe, its manual, the README and a picture of the
-  # example bulletin.
+  # The Windows archive: brelvik.exe, its manual, the README and the licence.
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/brelvik.html DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/example-bulletin.png DESTINATION docs)
 else()
   install(FILES ${PROJECT_BINARY_DIR}/brelvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright

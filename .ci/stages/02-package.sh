@@ -24,7 +24,10 @@ cat build/release/deb-contents.txt
 awk '{print $6}' build/release/deb-contents.txt >build/release/deb-files.txt
 for file in ./usr/bin/brelvik ./usr/share/man/man1/brelvik.1.gz ./usr/share/doc/brelvik/README.md \
     ./usr/share/doc/brelvik/copyright ./usr/share/doc/brelvik/changelog.gz \
-    ./usr/share/doc/brelvik/examples/board/activity.log; do
+    ./usr/share/doc/brelvik/examples/board/activity.log ./usr/share/doc/brelvik/examples/logrotate/brelvik \
+    ./usr/share/doc/brelvik/examples/systemd/brelvik-bulletins.service \
+    ./usr/share/doc/brelvik/examples/systemd/brelvik-bulletins.timer \
+    ./usr/share/doc/brelvik/docs/example-bulletin.png; do
   grep -qx "$file" build/release/deb-files.txt || { echo "missing from the package: $file"; exit 1; }
 done
 dpkg-deb -f "$deb" Package Version Architecture Depends Section Maintainer
@@ -32,3 +35,14 @@ lintian_status=0
 lintian --fail-on error,warning "$deb" >build/release/lintian.txt 2>&1 || lintian_status=$?
 grep -v 'running with root privileges is not recommended' build/release/lintian.txt || true
 ((lintian_status == 0)) || { echo "lintian finds errors or warnings in the package"; exit 1; }
+# The README's relative link to its picture resolves where the package puts both.
+grep -q '](docs/example-bulletin.png)' README.md
+if command -v systemd-analyze >/dev/null; then
+  # The shipped units as systemd reads them, with the program where this build has it.
+  units=$(mktemp -d)
+  sed "s|^ExecStart=brelvik |ExecStart=$PWD/build/release/brelvik |" \
+    examples/systemd/brelvik-bulletins.service >"$units/brelvik-bulletins.service"
+  cp examples/systemd/brelvik-bulletins.timer "$units"
+  systemd-analyze verify --man=no "$units/brelvik-bulletins.service" "$units/brelvik-bulletins.timer"
+  rm -rf "$units"
+fi

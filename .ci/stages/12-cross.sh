@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # aarch64 and armhf (Raspberry Pi), s390x (big-endian): every test under qemu-user; .debs.
 # needs: cmake make g++ pkg-config g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-s390x-linux-gnu
-# needs: qemu-user dpkg-dev lintian file
+# needs: qemu-user dpkg-dev lintian file logrotate
 # architectures: arm64 armhf s390x
 source "$(dirname "$0")/../lib.sh"
 

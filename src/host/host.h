@@ -1,6 +1,7 @@
 #pragma once
 // Everything the program asks of its host, with one file per host: posix.cpp and
 // windows.cpp. Nothing else calls the operating system.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,7 +21,8 @@ std::string HostCommandTail(int argc, const char* const* argv);
 // Once, from main: Ctrl-C (and Ctrl-Break) handling, the signals that stop the run as it
 // does (SIGTERM, SIGHUP and the other ones whose default is to end the process, unless
 // they were ignored when we started), and whatever else the host needs so that a failing
-// write fails rather than ends the process.
+// write fails rather than ends the process. Standard streams that are closed are opened
+// on the null device, so that no file the run opens takes their place.
 void PrepareHost();
 
 // The console: the process's standard streams. Tests give a fake.
@@ -31,8 +33,9 @@ class ConsoleHost {
   virtual void WriteError(std::string_view bytes) = 0;
   virtual bool OutIsTerminal() const = 0;
   virtual bool InIsTerminal() const = 0;
-  // Discards keys typed so far and waits for one, without echo.
-  virtual void WaitForKey() = 0;
+  // Discards keys typed so far and waits for one, without echo. A stop signal ends the
+  // wait too: 0 after a key, else that signal.
+  virtual int WaitForKey() = 0;
 };
 
 class StandardConsole : public ConsoleHost {
@@ -41,7 +44,11 @@ class StandardConsole : public ConsoleHost {
   void WriteError(std::string_view bytes) override;
   bool OutIsTerminal() const override;
   bool InIsTerminal() const override;
-  void WaitForKey() override;
+  int WaitForKey() override;
+
+ private:
+  // After a stop, until when the console may still wait for room.
+  std::optional<std::chrono::steady_clock::time_point> grace_;
 };
 
 // How to give the file at `path` CR LF line ends on this host, for a message about a
@@ -87,8 +94,21 @@ std::optional<FileId> HostFileId(const std::string& path);
 // file a symbolic link names) is written to a new file beside it, which takes over the
 // old one's permissions (as root, its owner too) and replaces it only on Close, flushed
 // to disk: until then, and after Abandon or a failed write, the old file is as it was.
-// A device or FIFO is written in place. Whatever opening the path for output would
-// refuse (a read-only file, a directory) fails here, before any new file exists.
-std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::string& description);
+// A device or FIFO is written in place, and so is a file that cannot be replaced (its
+// directory is not writable), which `warning` then says. Whatever opening the path for
+// output would refuse (a read-only file, a directory) fails here, before any new file
+// exists. Files beside it that runs killed on the way left behind, and that no running
+// run holds, are removed.
+struct HostOutput {
+  std::unique_ptr<ByteSink> sink;
+  std::string warning;  // empty when none
+};
+HostOutput CreateHostOutput(const std::string& path, const std::string& description);
+
+// As root: the first symbolic link on the way to `path` that neither root nor the owner
+// of the directory holding it owns, described; such a link is not followed (the rule
+// the kernel applies in sticky directories, in every directory). Empty when there is
+// none, and for any other user.
+std::string RefusedLink(const std::string& path);
 
 }  // namespace brelvik

@@ -2,15 +2,20 @@
 // name level that ignores case, since the board's names are case-blind and ours are not.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -56,6 +61,22 @@ bool WaitReady(int fd, short events) {
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return !InterruptRequested();
+}
+
+// Waits, with the stop signals open, until `fd` is ready for `events` or `until` passes;
+// a signal that comes meanwhile ends the wait too. Whether `fd` is ready.
+bool WaitReadyUntil(int fd, short events, std::chrono::steady_clock::time_point until) {
+  sigset_t stops = StopSignalSet();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - std::chrono::steady_clock::now());
+  if (left.count() < 0) left = {};
+  timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
+                   static_cast<long>(left.count() % 1'000'000'000)};
+  pollfd wanted{fd, events, 0};
+  int ready = ::ppoll(&wanted, 1, &timeout, &previous);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return ready > 0;
 }
 
 // A file descriptor with one owner, closed when the owner goes.
@@ -188,19 +209,27 @@ int CurrentDirectoryDepth() {
 }
 
 
-void WriteAll(int fd, std::string_view bytes) {
-  // The console only reports progress: a closed or broken stream must not stop the run,
-  // and one that takes nothing (a full pipe) must not hold off a stop, so the rest is
-  // dropped when a stop comes while it waits. On the way out, after the stop, a further
-  // signal ends a wait.
-  const bool stopping = InterruptRequested();
+// How long the console may hold up a stopped run, all its writes together: a reader
+// that is merely slow still gets the *Break* line, one that reads nothing cannot keep
+// the run from ending.
+constexpr std::chrono::milliseconds kStopGrace{200};
+
+// The console only reports progress: a closed or broken stream must not stop the run,
+// and one that takes nothing (a full pipe) must not hold off a stop. Each write waits
+// for room with the stop signals open and then writes no more than a pipe takes at once
+// when it has room, so the write itself does not block. A stop that comes while it waits
+// drops the rest; after the stop, it waits only until `grace` (set at the first such
+// write) and drops what the stream did not take by then.
+void WriteAll(int fd, std::string_view bytes, std::optional<std::chrono::steady_clock::time_point>& grace) {
   while (!bytes.empty()) {
-    if (!stopping && !WaitReady(fd, POLLOUT)) return;
-    ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) {
-      if (InterruptRequested()) return;
-      continue;
+    if (!InterruptRequested()) {
+      if (!WaitReady(fd, POLLOUT)) return;
+    } else {
+      if (!grace) grace = std::chrono::steady_clock::now() + kStopGrace;
+      if (!WaitReadyUntil(fd, POLLOUT, *grace)) return;
     }
+    ssize_t wrote = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+    if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
@@ -208,24 +237,44 @@ void WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void StandardConsole::WriteOut(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
-void StandardConsole::WriteError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+void StandardConsole::WriteOut(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes, grace_); }
+void StandardConsole::WriteError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes, grace_); }
 bool StandardConsole::OutIsTerminal() const { return ::isatty(STDOUT_FILENO) == 1; }
 bool StandardConsole::InIsTerminal() const { return ::isatty(STDIN_FILENO) == 1; }
 
-void StandardConsole::WaitForKey() {
+int StandardConsole::WaitForKey() {
   termios saved {};
-  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return 0;
+  // The note keeps the first stop; cleared for the wait, it shows the signal that ends
+  // it, and the stop is noted again after a key.
+  const int stop = InterruptSignal();
+  sigset_t stops = StopSignalSet();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  ForgetInterrupt();
   termios raw = saved;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  ::usleep(200'000);  // a short pause, so the key that stopped the run is not taken
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-  char key;
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  // A short pause, so the key that stopped the run is not taken.
+  timespec pause{0, 200'000'000};
+  ::ppoll(nullptr, 0, &pause, &previous);
+  if (!InterruptRequested()) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    pollfd key_ready{STDIN_FILENO, POLLIN, 0};
+    while (!InterruptRequested()) {
+      int ready = ::ppoll(&key_ready, 1, nullptr, &previous);
+      if (ready < 0 && errno == EINTR) continue;
+      char key;
+      // A key, the end of the input or an error: in each case the wait is over.
+      if (ready < 0 || ::read(STDIN_FILENO, &key, 1) >= 0 || errno != EAGAIN) break;
+    }
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   }
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  const int ended = InterruptSignal();
+  NoteInterrupt(stop);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return ended;
 }
 
 std::string HostCommandTail(int argc, const char* const* argv) {
@@ -238,6 +287,17 @@ std::string HostCommandTail(int argc, const char* const* argv) {
 }
 
 void PrepareHost() {
+  // A closed standard stream would hand its number to the next file opened: a settings
+  // file, or a bulletin that the progress lines then went into.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null < 0) null = ::open("/", O_RDONLY | O_DIRECTORY);  // no /dev: still a placeholder
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -308,7 +368,14 @@ class FdSink : public ByteSink {
     // On disk before it has the name: a crash after the rename must not leave a file
     // whose blocks never got there.
     if (::fsync(fd_.Get()) != 0) Fail("cannot write ", errno);
+    // Its lock stays held through the rename: a run that cleans up sees it in use.
+    Fd lock(::dup(fd_.Get()));
     if (::close(fd_.Release()) != 0 && errno != EINTR) Fail("cannot close ", errno);
+    // A stop that came while it was written out keeps the old bulletin.
+    if (InterruptRequested()) {
+      Discard();
+      ThrowInterrupted();
+    }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("cannot replace ", errno);
     temp_.clear();
     SyncDirectory();
@@ -336,12 +403,21 @@ class FdSink : public ByteSink {
     throw Failure(what + description_ + ": " + std::strerror(error));
   }
 
-  // The new name itself on disk; a file system that cannot do it still has the file.
+  // The new name itself on disk. A file system that cannot sync a directory still has
+  // the file; one whose disk fails may lose the name in a crash, and the run fails.
   void SyncDirectory() {
     std::size_t slash = target_.rfind('/');
     std::string dir = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
     Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.IsOpen()) ::fsync(fd.Get());
+    if (!fd.IsOpen() || ::fsync(fd.Get()) == 0) return;
+    const int error = errno;
+    if (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EROFS ||
+        error == EBADF || error == EINTR) {
+      return;
+    }
+    throw Failure("cannot sync the directory of " + description_ +
+                  " (the new bulletin is in place but may not survive a crash): " +
+                  std::strerror(error));
   }
 
   Fd fd_;
@@ -396,9 +472,79 @@ Fd CreateBeside(const std::string& target, mode_t mode, std::string& temp) {
     do {
       fd = Fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
     } while (!fd.IsOpen() && errno == EINTR);
-    if (fd.IsOpen() || errno != EEXIST) return fd;
+    if (!fd.IsOpen()) {
+      if (errno != EEXIST) return fd;
+      continue;
+    }
+    // Held for the run: another run removes only the files nobody holds. One that took
+    // this file for a leftover before the lock has it, or has removed it: try again.
+    struct stat info {};
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) continue;  // a file system without locks: none held
+    } else if (::fstat(fd.Get(), &info) == 0 && info.st_nlink == 0) {
+      continue;
+    }
+    return fd;
   }
-  return Fd();  // errno is EEXIST
+  errno = EEXIST;
+  return Fd();
+}
+
+bool IsTemporarySuffix(std::string_view suffix) {
+  if (suffix.size() != 6) return false;
+  for (char c : suffix) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+// The files beside `target` that runs killed on the way left (CreateBeside's names),
+// removed when none holds its lock; any other file is left alone.
+void RemoveLeftovers(const std::string& target) {
+  std::string dir = DirectoryOf(target);
+  std::string prefix = "." + target.substr(dir.size(), 200) + ".brelvik-";
+  std::vector<std::string> found;
+  {
+    DirStream stream(::opendir(dir.empty() ? "." : dir.c_str()));
+    if (!stream) return;
+    while (const dirent* entry = ::readdir(stream.get())) {
+      std::string_view name = entry->d_name;
+      if (name.substr(0, prefix.size()) == prefix && IsTemporarySuffix(name.substr(prefix.size()))) {
+        found.emplace_back(name);
+      }
+    }
+  }
+  for (const std::string& name : found) {
+    std::string path = dir + name;
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    Fd fd(::open(path.c_str(), O_RDONLY | flags));
+    if (!fd.IsOpen() && errno == EACCES) fd = Fd(::open(path.c_str(), O_WRONLY | flags));
+    struct stat held {}, named {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+        ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      continue;
+    }
+    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      ::unlink(path.c_str());
+    }
+  }
+}
+
+// "user 1001 (bob)", or "user 1001" for an id the user database does not know.
+std::string UserName(uid_t uid) {
+  std::string text = "user " + std::to_string(uid);
+  if (const passwd* entry = ::getpwuid(uid)) text += std::string(" (") + entry->pw_name + ")";
+  return text;
+}
+
+// Where a directory is, for a message the sysop reads in a mail from cron.
+std::string AbsoluteDirectory(const std::string& dir) {
+  char* real = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+  if (real == nullptr) return dir;
+  std::string text = real;
+  std::free(real);
+  return text;
 }
 
 // Whether a rename can put a new file where `file` is, at `target`. Not when the links
@@ -426,14 +572,15 @@ void CarryOver(int fd, const struct stat& old) {
   static_cast<void>(refused);
 }
 
-std::unique_ptr<ByteSink> CreateInPlace(const std::string& path, const std::string& description) {
+HostOutput CreateInPlace(const std::string& path, const std::string& description,
+                         std::string warning = {}) {
   Fd fd;
   do {
     CheckInterrupt();
     fd = Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
   } while (!fd.IsOpen() && errno == EINTR);
   if (!fd.IsOpen()) FailCreate(description, errno);
-  return std::make_unique<FdSink>(std::move(fd), description);
+  return {std::make_unique<FdSink>(std::move(fd), description), std::move(warning)};
 }
 
 }  // namespace
@@ -444,7 +591,7 @@ std::optional<FileId> HostFileId(const std::string& path) {
   return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::string& description) {
+HostOutput CreateHostOutput(const std::string& path, const std::string& description) {
   CheckInterrupt();
   struct stat info {};
   const bool exists = ::stat(path.c_str(), &info) == 0;
@@ -459,15 +606,92 @@ std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::s
   }
   std::string target = FollowLinks(path);
   if (exists ? !MayReplace(target, info) : target.empty()) return CreateInPlace(path, description);
+  RemoveLeftovers(target);
   std::string temp;
   Fd fd = CreateBeside(target, exists ? info.st_mode & 0777 : 0666, temp);
   if (!fd.IsOpen()) {
-    // A file we may write in a directory we may not write: in place, as it always was.
-    if (exists && (errno == EACCES || errno == EPERM)) return CreateInPlace(path, description);
+    // A file we may write in a directory we may not write: in place, as it always was,
+    // but the sysop should know what that risks.
+    if (exists && (errno == EACCES || errno == EPERM)) {
+      std::string why = std::strerror(errno);
+      return CreateInPlace(
+          path, description,
+          description + " is written in place, so a full disk or a kill can leave it cut short "
+                        "and callers can read it half-written: " + UserName(::geteuid()) +
+              " may not create files in its directory " + AbsoluteDirectory(DirectoryOf(target)) +
+              " (" + why + "), which replacing it whole needs; make that directory writable "
+                           "for the user that runs the job");
+    }
     FailCreate(description, errno);
   }
   if (exists) CarryOver(fd.Get(), info);
-  return std::make_unique<FdSink>(std::move(fd), std::move(temp), std::move(target), description);
+  return {std::make_unique<FdSink>(std::move(fd), std::move(temp), std::move(target), description),
+          {}};
+}
+
+namespace {
+
+// The target of a symbolic link; empty when it cannot be read.
+std::string ReadLink(const std::string& path) {
+  std::vector<char> link(256);
+  ssize_t length;
+  while ((length = ::readlink(path.c_str(), link.data(), link.size())) >= 0 &&
+         static_cast<std::size_t>(length) == link.size()) {
+    link.resize(link.size() * 2);
+  }
+  return length > 0 ? std::string(link.data(), static_cast<std::size_t>(length)) : std::string();
+}
+
+}  // namespace
+
+std::string RefusedLink(const std::string& path) {
+  if (::geteuid() != 0 || path.empty()) return {};
+  // The levels still to walk, the next one last; `resolved` is where the walk stands,
+  // an absolute path without links ("" for the root).
+  std::vector<std::string> rest;
+  auto walk_next = [&rest](const std::string& text) {
+    std::vector<std::string> levels;
+    for (std::size_t at = 0; at <= text.size();) {
+      std::size_t slash = std::min(text.find('/', at), text.size());
+      if (slash > at) levels.push_back(text.substr(at, slash - at));
+      at = slash + 1;
+    }
+    rest.insert(rest.end(), levels.rbegin(), levels.rend());
+  };
+  std::string resolved;
+  if (path.front() != '/') {
+    resolved = HostCurrentDirectory();
+    if (resolved.empty() || resolved.front() != '/') return {};
+    if (resolved == "/") resolved.clear();
+  }
+  walk_next(path);
+  for (int links = 0; !rest.empty();) {
+    std::string level = std::move(rest.back());
+    rest.pop_back();
+    if (level == ".") continue;
+    if (level == "..") {
+      resolved.erase(std::min(resolved.rfind('/'), resolved.size()));
+      continue;
+    }
+    std::string next = resolved + "/" + level;
+    struct stat link {};
+    if (::lstat(next.c_str(), &link) != 0) return {};  // nothing further to follow
+    if (!S_ISLNK(link.st_mode)) {
+      resolved = std::move(next);
+      continue;
+    }
+    struct stat dir {};
+    if (::stat(resolved.empty() ? "/" : resolved.c_str(), &dir) != 0) return {};
+    if (link.st_uid != 0 && link.st_uid != dir.st_uid) {
+      return "the symbolic link \"" + next + "\" belongs to " + UserName(link.st_uid) +
+             ", not to root or the directory's owner: not followed";
+    }
+    std::string target = ReadLink(next);
+    if (target.empty() || ++links > 40) return {};  // the open says what is wrong
+    if (target.front() == '/') resolved.clear();
+    walk_next(target);
+  }
+  return {};
 }
 
 std::string HostLineEndAdvice(const std::string& path) {

@@ -182,10 +182,18 @@ void StandardConsole::WriteError(std::string_view bytes) {
 bool StandardConsole::OutIsTerminal() const { return IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 bool StandardConsole::InIsTerminal() const { return IsConsole(::GetStdHandle(STD_INPUT_HANDLE)); }
 
-void StandardConsole::WaitForKey() {
+int StandardConsole::WaitForKey() {
+  // The note keeps the first stop; cleared for the wait, it shows the event that ends
+  // it (closing the window, a log-off), and the stop is noted again after a key.
+  const int stop = InterruptSignal();
+  ForgetInterrupt();
   ::Sleep(200);  // a short pause, so the key that stopped the run is not taken
   ::FlushConsoleInputBuffer(::GetStdHandle(STD_INPUT_HANDLE));
-  _getch();
+  while (!InterruptRequested() && !_kbhit()) ::Sleep(20);
+  if (!InterruptRequested()) _getch();
+  const int ended = InterruptSignal();
+  NoteInterrupt(stop);
+  return ended;
 }
 
 std::string HostCommandTail(int, const char* const*) {
@@ -201,7 +209,23 @@ std::string HostCommandTail(int, const char* const*) {
   return line;
 }
 
-void PrepareHost() { ::SetConsoleCtrlHandler(OnControl, TRUE); }
+void PrepareHost() {
+  // A standard handle that is missing or closed could be a file's handle later: the
+  // progress lines would go into a bulletin. NUL takes its place.
+  const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD stream : streams) {
+    HANDLE handle = ::GetStdHandle(stream);
+    DWORD flags = 0;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetHandleInformation(handle, &flags)) {
+      continue;
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE null = ::CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (null != INVALID_HANDLE_VALUE) ::SetStdHandle(stream, null);
+  }
+  ::SetConsoleCtrlHandler(OnControl, TRUE);
+}
 
 std::unique_ptr<ByteSource> OpenHostInput(const std::string& path, const std::string& description) {
   CheckInterrupt();
@@ -256,6 +280,11 @@ class HandleSink : public ByteSink {
     }
     if (!::FlushFileBuffers(handle_.Get())) Fail("cannot write ", ::GetLastError());
     if (!::CloseHandle(handle_.Release())) Fail("cannot close ", ::GetLastError());
+    // A stop that came while it was written out keeps the old bulletin.
+    if (InterruptRequested()) {
+      Discard();
+      ThrowInterrupted();
+    }
     // ReplaceFile keeps the old file's attributes and security; a target that is gone
     // (or a file system that cannot) takes the plain rename.
     if (!::ReplaceFileA(target_.c_str(), temp_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
@@ -322,11 +351,35 @@ Handle CreateBeside(const std::string& target, std::string& temp) {
   return Handle();  // the last error is ERROR_FILE_EXISTS
 }
 
-std::unique_ptr<ByteSink> CreateInPlace(const std::string& path, const std::string& description) {
+HostOutput CreateInPlace(const std::string& path, const std::string& description,
+                         std::string warning = {}) {
   Handle handle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle.IsOpen()) FailCreate(description, ::GetLastError());
-  return std::make_unique<HandleSink>(std::move(handle), description);
+  return {std::make_unique<HandleSink>(std::move(handle), description), std::move(warning)};
+}
+
+// The files beside `target` that runs ended on the way left (CreateBeside's names): a
+// running run holds its own open without leave to delete it, so only leftovers go.
+void RemoveLeftovers(const std::string& target) {
+  std::size_t cut = target.find_last_of("\\/:");
+  std::string dir = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+  std::string prefix = "." + target.substr(dir.size(), 200) + ".brelvik-";
+  WIN32_FIND_DATAA found{};
+  HANDLE search = ::FindFirstFileA((dir + prefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> names;
+  do {
+    std::string name = found.cFileName;
+    std::string suffix = name.substr(std::min(prefix.size(), name.size()));
+    bool ours = name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+                std::all_of(suffix.begin(), suffix.end(), [](char c) {
+                  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+                });
+    if (ours && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(name);
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  for (const std::string& name : names) ::DeleteFileA((dir + name).c_str());
 }
 
 }  // namespace
@@ -345,7 +398,7 @@ std::optional<FileId> HostFileId(const std::string& path) {
                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
-std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::string& description) {
+HostOutput CreateHostOutput(const std::string& path, const std::string& description) {
   CheckInterrupt();
   if (IsDirectory(path)) throw Failure("cannot create " + description + ": it is a directory");
   // Refused as emptying it in place would be (read-only, in use), and nothing changed.
@@ -361,16 +414,26 @@ std::unique_ptr<ByteSink> CreateHostOutput(const std::string& path, const std::s
     return CreateInPlace(path, description);
   }
   probe.Reset();
+  RemoveLeftovers(path);
   std::string temp;
   Handle handle = CreateBeside(path, temp);
   if (!handle.IsOpen()) {
     DWORD error = ::GetLastError();
     // A file we may write in a directory we may not write: in place, as it always was.
-    if (exists && error == ERROR_ACCESS_DENIED) return CreateInPlace(path, description);
+    if (exists && error == ERROR_ACCESS_DENIED) {
+      return CreateInPlace(
+          path, description,
+          description + " is written in place, so a full disk or a kill can leave it cut short "
+                        "and callers can read it half-written: no new file may be made in its "
+                        "folder, which replacing it whole needs; let the user that runs the job "
+                        "create files in that folder");
+    }
     FailCreate(description, error);
   }
-  return std::make_unique<HandleSink>(std::move(handle), std::move(temp), path, description);
+  return {std::make_unique<HandleSink>(std::move(handle), std::move(temp), path, description), {}};
 }
+
+std::string RefusedLink(const std::string&) { return {}; }  // links need an administrator here
 
 std::string HostCurrentDirectory() {
   char path[MAX_PATH * 2];

@@ -33,11 +33,19 @@ std::string HostPathOf(const NameCheck& check, NameUse use, const std::string& d
   return host.path;
 }
 
+// As root, a settings file or bulletin behind another user's link is not used.
+void RefuseUntrustedLinks(const std::string& path, NameUse use, const std::string& description) {
+  std::string link = RefusedLink(path);
+  if (link.empty()) return;
+  const char* verb = use == NameUse::kOpenExisting ? "cannot open " : "cannot create ";
+  throw Failure(verb + description + ": " + link);
+}
+
 }  // namespace
 
 LineReader& OpenFile::OpenReader(std::string_view name, std::string_view role) {
   NameCheck check = CheckName(name);
-  return Open(check, DescriptionOf(name, check, role));
+  return Open(check, DescriptionOf(name, check, role), false);
 }
 
 LineReader& OpenFile::OpenLog(std::string_view typed) {
@@ -45,7 +53,7 @@ LineReader& OpenFile::OpenLog(std::string_view typed) {
   std::string description = DescriptionOf(typed, check, "activity log");
   // `brelvik -h`: an option mistyped, most likely.
   std::string_view hint = typed.starts_with('-') ? " (brelvik --help shows how to call it)" : "";
-  LineReader& log = Open(check, description, hint);
+  LineReader& log = Open(check, description, false, hint);
   if (check.name.shortened) {
     warnings_.push_back("no file is named \"" + std::string(typed) + "\"; the 8.3 rules read it as \"" +
                         RulesFormOf(check.name) + "\", another file");
@@ -56,12 +64,14 @@ LineReader& OpenFile::OpenLog(std::string_view typed) {
 LineReader& OpenFile::OpenSettingsReader(std::string_view name, std::string_view role) {
   NameCheck check = CheckName(name);
   // The program's own name for it: the rules' form would tell the sysop nothing.
-  return Open(check, FileDescription(role, name) + " in " + HostCurrentDirectory());
+  return Open(check, FileDescription(role, name) + " in " + HostCurrentDirectory(), true);
 }
 
-LineReader& OpenFile::Open(const NameCheck& check, std::string description, std::string_view hint) {
+LineReader& OpenFile::Open(const NameCheck& check, std::string description, bool settings,
+                           std::string_view hint) {
   assert(!IsOpen());
   std::string path = HostPathOf(check, NameUse::kOpenExisting, description, hint);
+  if (settings) RefuseUntrustedLinks(path, NameUse::kOpenExisting, description);
   std::unique_ptr<ByteSource> source;
   try {
     source = OpenHostInput(path, description);
@@ -75,11 +85,13 @@ LineReader& OpenFile::Open(const NameCheck& check, std::string description, std:
   return reader;
 }
 
-LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role) {
+LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role,
+                                   std::string& warning) {
   assert(!IsOpen());
   NameCheck check = CheckName(name);
   std::string description = DescriptionOf(name, check, role);
   std::string path = HostPathOf(check, NameUse::kCreateOrReplace, description);
+  RefuseUntrustedLinks(path, NameUse::kCreateOrReplace, description);
   if (auto id = HostFileId(path)) {
     for (const Input& input : inputs_) {
       if (input.id == *id) {
@@ -95,7 +107,9 @@ LineWriter& OpenFile::CreateWriter(std::string_view name, std::string_view role)
   }
   writer_path_ = path;
   writer_description_ = description;
-  return writer_.emplace(CreateHostOutput(path, description));
+  HostOutput output = CreateHostOutput(path, description);
+  warning = std::move(output.warning);
+  return writer_.emplace(std::move(output.sink));
 }
 
 namespace {

@@ -26,7 +26,8 @@ class OpenFile {
   // ("site settings file \"brelvik1.cfg\" in /srv/bbs").
   LineReader& OpenSettingsReader(std::string_view name, std::string_view role);
   // Refuses, before anything is written, a file that this OpenFile has opened for reading.
-  LineWriter& CreateWriter(std::string_view name, std::string_view role);
+  // `warning` is set when the bulletin is written in place, empty otherwise.
+  LineWriter& CreateWriter(std::string_view name, std::string_view role, std::string& warning);
   bool IsOpen() const { return reader_.has_value() || writer_.has_value(); }
   // Writes out a writer's buffer first and puts the file in place; throws Failure when
   // that fails.
@@ -43,8 +44,10 @@ class OpenFile {
   };
 
   // Looks the checked name up and opens it; messages name it by `description` and add
-  // `hint` to a failure.
-  LineReader& Open(const NameCheck& check, std::string description, std::string_view hint = {});
+  // `hint` to a failure. A settings file (`settings`) is refused behind a link that a
+  // root run does not follow.
+  LineReader& Open(const NameCheck& check, std::string description, bool settings,
+                   std::string_view hint = {});
 
   std::optional<LineReader> reader_;
   std::optional<LineWriter> writer_;

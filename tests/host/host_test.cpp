@@ -42,7 +42,7 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
       {"new.txt", true, "new bulletin"},
   };
   for (const Row& row : rows) {
-    auto sink = CreateHostOutput(row.name, "plain bulletin");
+    auto sink = CreateHostOutput(row.name, "plain bulletin").sink;
     sink->Write("new ", 4);
     EXPECT_EQ(dir.Exists(row.name), std::string(row.name) == "old.txt") << row.name;
     if (dir.Exists(row.name)) {
@@ -69,7 +69,7 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
   std::filesystem::remove(dir.Path() / "new.txt");
   {
     // Dropped without a Close: nothing replaced, nothing left.
-    auto sink = CreateHostOutput("old.txt", "plain bulletin");
+    auto sink = CreateHostOutput("old.txt", "plain bulletin").sink;
     sink->Write("x", 1);
   }
   EXPECT_EQ(dir.Read("old.txt"), "new bulletin");

@@ -52,7 +52,8 @@ TEST(OpenFile, CreateReplacesAnExistingFile) {
   dir.Write("OLD.TXT", std::string(10'000, 'o'));
   testing::InDirectory here(dir.Path());
   OpenFile file;
-  file.CreateWriter("old.txt", "bulletin").WriteLine("new");
+  std::string warning;  // none for these
+  file.CreateWriter("old.txt", "bulletin", warning).WriteLine("new");
   file.Close();
   EXPECT_EQ(dir.Read("OLD.TXT"), "new\r\n");
 }
@@ -62,18 +63,20 @@ TEST(OpenFile, ABulletinMayNotBeAFileTheRunRead) {
   dir.Write("activity.log", "abc\r\n");
   testing::InDirectory here(dir.Path());
   OpenFile file;
+  std::string warning;  // none for these
   file.OpenLog("activity.log");
   file.Close();
   try {
-    file.CreateWriter("Activity.Log", "plain bulletin");
+    file.CreateWriter("ACTIVITY.LOG", "plain bulletin", warning);
     ADD_FAILURE() << "the log was opened for writing";
   } catch (const Failure& failure) {
-    EXPECT_STREQ(failure.what(), "plain bulletin \"Activity.Log\" (ACTIVITY.LOG) is the activity "
-                                 "log \"activity.log\": not written");
+    // Found without regard to case (on Windows by Windows itself).
+    EXPECT_STREQ(failure.what(),
+                 "plain bulletin \"ACTIVITY.LOG\" is the activity log \"activity.log\": not written");
   }
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(dir.Read("activity.log"), "abc\r\n");
-  file.CreateWriter("doors.txt", "plain bulletin").WriteLine("x");
+  file.CreateWriter("doors.txt", "plain bulletin", warning).WriteLine("x");
   file.Close();
   EXPECT_EQ(dir.Read("doors.txt"), "x\r\n");
 }
@@ -83,7 +86,8 @@ TEST(OpenFile, AbandonKeepsTheOldBulletin) {
   dir.Write("doors.txt", "old");
   testing::InDirectory here(dir.Path());
   OpenFile file;
-  file.CreateWriter("doors.txt", "plain bulletin").WriteLine(std::string(10'000, 'n'));
+  std::string warning;  // none for these
+  file.CreateWriter("doors.txt", "plain bulletin", warning).WriteLine(std::string(10'000, 'n'));
   file.Abandon();
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(dir.Read("doors.txt"), "old");
@@ -94,8 +98,9 @@ TEST(OpenFile, CreateFailures) {
   std::filesystem::create_directory(dir.Path() / "sub");
   testing::InDirectory here(dir.Path());
   OpenFile file;
+  std::string warning;  // none for these
   for (const char* name : {"", "NODIR\\X.TXT", "SUB", "A<B", "DOORUSAGE.TXT"}) {
-    EXPECT_THROW(file.CreateWriter(name, "bulletin"), Failure) << name;
+    EXPECT_THROW(file.CreateWriter(name, "bulletin", warning), Failure) << name;
     EXPECT_FALSE(file.IsOpen()) << name;
   }
 }
@@ -103,7 +108,8 @@ TEST(OpenFile, CreateFailures) {
 #if !defined(_WIN32)  // a device that is always full
 TEST(OpenFile, AFullDiskFailsTheWriteThenTheCloseHasNothingLeft) {
   OpenFile file;
-  LineWriter& out = file.CreateWriter("/dev/full", "plain bulletin");
+  std::string warning;  // none for these
+  LineWriter& out = file.CreateWriter("/dev/full", "plain bulletin", warning);
   try {
     out.WriteLine(std::string(10'000, 'x'));  // more than the buffer: written out at once
     ADD_FAILURE() << "no failure on /dev/full";
@@ -112,7 +118,7 @@ TEST(OpenFile, AFullDiskFailsTheWriteThenTheCloseHasNothingLeft) {
   }
   EXPECT_NO_THROW(file.Close());
 
-  file.CreateWriter("/dev/full", "plain bulletin").WriteLine("short");  // still buffered
+  file.CreateWriter("/dev/full", "plain bulletin", warning).WriteLine("short");  // still buffered
   EXPECT_THROW(file.Close(), Failure);
   EXPECT_FALSE(file.IsOpen());
 }

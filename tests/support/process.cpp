@@ -113,7 +113,14 @@ ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& ar
                          const ChildLimits& limits) {
   const OtherUser nobody = Nobody();
   const std::string program = limits.program.empty() ? BRELVIK_EXE : limits.program;
+  // Made before the fork: a child of a test with threads may not allocate.
+  std::vector<std::string> variables = limits.environment;
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
   return RunChild(dir, [&] {
+    if (!limits.environment.empty()) environ = environment.data();
     if (limits.file_size_limit >= 0) {
       rlimit limit{static_cast<rlim_t>(limits.file_size_limit),
                    static_cast<rlim_t>(limits.file_size_limit)};
