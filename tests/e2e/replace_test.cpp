@@ -22,6 +22,7 @@
 #include "support/bulletin_sizes.h"
 #include "support/fake_console.h"
 #include "support/other_user.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "text/interrupt.h"
