@@ -14,8 +14,10 @@
 // The one test of what the compiler targets. The vector mask steps are written with
 // GCC's and Clang's vector types; any other compiler builds the portable one alone, and
 // so does BRELVIK_PORTABLE_KERNELS, set by the `portable` preset, so that it is tested
-// on any machine. MinGW's GCC cannot align the stack for 64-byte registers (GCC bug
-// 54412): a spilled one would fault, so its builds go no further than AVX2.
+// on any machine. MinGW's GCC aligns the stack to no more than 16 bytes (GCC bug
+// 54412), so a wide register it spilled would fault: its builds leave AVX-512 out, and
+// the AVX2 step, like the kernels before it, keeps its registers off the stack (its
+// object holds no aligned stack move).
 #if !defined(BRELVIK_PORTABLE_KERNELS) && defined(__GNUC__)
 #if defined(__x86_64__)
 #define BRELVIK_KERNELS_X86_64 1
