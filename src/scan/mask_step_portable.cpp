@@ -79,7 +79,8 @@ struct Words {
         for (; marked != 0; marked &= marked - 1) {
           const int byte = std::countr_zero(marked) / 8;
           const char c = p[at + byte];
-          for (std::size_t i = 0; i < N; ++i) masks[i] |= std::uint64_t{c == bytes[i]} << (at + byte);
+          const std::uint64_t bit = std::uint64_t{1} << (at + byte);
+          for (std::size_t i = 0; i < N; ++i) masks[i] |= c == bytes[i] ? bit : 0;
         }
       } else {
         for (std::size_t i = 0; i < N; ++i) masks[i] |= Gather(Equal(word, wanted.words[i])) << at;
