@@ -39,6 +39,13 @@ class Interrupted : public std::exception {
   int signal_;
 };
 
+// Every "cannot <do> <file>: <reason>" the sysop reads is worded here.
+inline Failure Cannot(std::string_view action, std::string_view file, std::string_view reason) {
+  std::string message = "cannot ";
+  message.append(action).append(" ").append(file).append(": ").append(reason);
+  return Failure(message);
+}
+
 // How messages name a file: its role and its name in quotes.
 inline std::string FileDescription(std::string_view role, std::string_view name) {
   std::string text(role);

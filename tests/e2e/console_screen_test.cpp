@@ -19,10 +19,11 @@ TEST(ConsoleScreen, ACompleteRunLeavesFourLinesAndTheCursorAtRow11) {
   dir.Write("activity.log", "");
   testing::InDirectory here(dir.Path());
   testing::FakeConsole host(true);
+  DiskFileSystem disk;
 
   testing::Screen screen(25, 80);
   screen.Feed("some old text\r\n\x1b[1;33mleft over");  // what the user had there
-  ASSERT_EQ(RunSequence("activity.log", host), 0) << host.err;
+  ASSERT_EQ(RunSequence("activity.log", host, disk), 0) << host.err;
   screen.Feed(host.out);
 
   struct Row {
@@ -58,8 +59,9 @@ TEST(ConsoleScreen, InterruptShowsBreakAndWaitsForAKeyOnlyOnATerminal) {
     dir.Write("activity.log", "");
     testing::InDirectory here(dir.Path());
     testing::FakeConsole host(terminal, terminal);
+    DiskFileSystem disk;
     NoteInterrupt();
-    int status = RunSequence("activity.log", host);
+    int status = RunSequence("activity.log", host, disk);
     ForgetInterrupt();
     EXPECT_EQ(status, 130);
     EXPECT_NE(host.out.find("*Break*"), std::string::npos);

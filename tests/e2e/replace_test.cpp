@@ -458,8 +458,9 @@ TEST(Replace, OnlyCtrlCWaitsForAKey) {
     MakeBoard(dir);
     testing::InDirectory here(dir.Path());
     testing::FakeConsole host(true, true);
+    DiskFileSystem disk;
     NoteInterrupt(row.signal);
-    int status = RunSequence("activity.log", host);
+    int status = RunSequence("activity.log", host, disk);
     ForgetInterrupt();
     EXPECT_EQ(status, row.status) << row.signal;
     EXPECT_EQ(host.keys_waited, row.keys) << row.signal;

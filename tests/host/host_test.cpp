@@ -12,7 +12,9 @@
 #include <set>
 #include <vector>
 
+#include "files/replace.h"
 #include "host/console_sequences.h"
+#include "host/file_system.h"
 #include "support/temp_dir.h"
 
 namespace brelvik {
@@ -41,7 +43,10 @@ TEST(Host, ALogOver4GiBIsReadToItsEnd) {
               static_cast<ssize_t>(tail.size()));
     ASSERT_EQ(::close(fd), 0);
   }
-  auto source = OpenHostInput(path, "activity log");
+  DiskFileSystem disk;
+  auto opened = disk.OpenForReading(path, "activity log");
+  ASSERT_TRUE(opened);
+  auto& source = *opened;
   std::vector<char> chunk(8 << 20);
   std::uint64_t total = 0;
   std::string last;  // the last bytes read, as many as the tail has
@@ -67,6 +72,7 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
   testing::TempDir dir;
   dir.Write("old.txt", "old bulletin");
   testing::InDirectory here(dir.Path());
+  DiskFileSystem disk;
   struct Row {
     const char* name;
     bool close;  // else abandoned halfway
@@ -78,7 +84,7 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
       {"new.txt", true, "new bulletin"},
   };
   for (const Row& row : rows) {
-    auto sink = CreateHostOutput(row.name, "plain bulletin");
+    auto sink = CreateOutput(disk, row.name, "plain bulletin");
     sink->Write("new ", 4);
     EXPECT_EQ(dir.Exists(row.name), std::string(row.name) == "old.txt") << row.name;
     if (dir.Exists(row.name)) {
@@ -105,7 +111,7 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
   std::filesystem::remove(dir.Path() / "new.txt");
   {
     // Dropped without a Close: nothing replaced, nothing left.
-    auto sink = CreateHostOutput("old.txt", "plain bulletin");
+    auto sink = CreateOutput(disk, "old.txt", "plain bulletin");
     sink->Write("x", 1);
   }
   EXPECT_EQ(dir.Read("old.txt"), "new bulletin");
@@ -118,11 +124,14 @@ TEST(HostOutput, ARegularFileIsKnownByItsIdentity) {
   dir.Write("b.txt", "b");
   std::filesystem::create_directory(dir.Path() / "sub");
   testing::InDirectory here(dir.Path());
-  ASSERT_TRUE(HostFileId("a.txt").has_value());
-  EXPECT_EQ(HostFileId("a.txt"), HostFileId("./a.txt"));
-  EXPECT_NE(HostFileId("a.txt"), HostFileId("b.txt"));
-  EXPECT_FALSE(HostFileId("missing.txt").has_value());
-  EXPECT_FALSE(HostFileId("sub").has_value());
+  DiskFileSystem disk;
+  auto id = [&disk](const char* path) { return disk.Status(path)->id; };
+  ASSERT_TRUE(disk.Status("a.txt"));
+  EXPECT_EQ(disk.Status("a.txt")->kind, FileKind::kRegular);
+  EXPECT_EQ(id("a.txt"), id("./a.txt"));
+  EXPECT_NE(id("a.txt"), id("b.txt"));
+  EXPECT_TRUE(disk.Status("missing.txt").Is(ProblemKind::kNotFound));
+  EXPECT_EQ(disk.Status("sub")->kind, FileKind::kDirectory);
 }
 
 // The steps an older Windows console is driven with, for what the progress console sends.
