@@ -18,6 +18,7 @@
 #include "run/run_sequence.h"
 #include "support/bulletin_sizes.h"
 #include "support/fake_console.h"
+#include "support/memory_file_system.h"
 #include "support/other_user.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -454,13 +455,13 @@ TEST(Replace, OnlyCtrlCWaitsForAKey) {
     int keys;
   } rows[] = {{SIGINT, 130, 1}, {SIGTERM, 143, 0}, {SIGHUP, 129, 0}};
   for (const Row& row : rows) {
-    TempDir dir;
-    MakeBoard(dir);
-    testing::InDirectory here(dir.Path());
+    testing::MemoryFileSystem files;
+    files.AddFile("brelvik1.cfg", kSettings);
+    files.AddFile("brelvik2.cfg", kDoors);
+    files.AddFile("activity.log", kLog);
     testing::FakeConsole host(true, true);
-    DiskFileSystem disk;
     NoteInterrupt(row.signal);
-    int status = RunSequence("activity.log", host, disk);
+    int status = RunSequence("activity.log", host, files);
     ForgetInterrupt();
     EXPECT_EQ(status, row.status) << row.signal;
     EXPECT_EQ(host.keys_waited, row.keys) << row.signal;
