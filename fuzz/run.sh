@@ -15,6 +15,7 @@ for target in line_reader scan file_names whole_run; do
   echo "== $target, $seconds s"
   if ! (cd "$build/findings" &&
     "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="$build/findings/" \
       -max_len=65536 "$corpus" "$here/fuzz/seeds/$target" 2>&1 | tail -n 12); then
     echo "$target: a finding, kept in $build/findings"
     exit 1

@@ -1,5 +1,6 @@
 #include "files/replace.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <utility>
@@ -42,15 +43,23 @@ class ReplacingSink : public ByteSink {
     // On disk before it has the name: a crash after the rename must not leave a file
     // whose blocks never got there.
     if (Result<void> synced = file_->Sync(); !synced) Fail("write", synced.problem());
-    if (Result<void> closed = std::exchange(file_, nullptr)->Close(); !closed) {
-      Fail("close", closed.problem());
+    if (Result<void> closed = file_->Close(); !closed) Fail("close", closed.problem());
+    // A stop that came while it was written out keeps the old bulletin.
+    if (InterruptRequested()) {
+      Discard();
+      ThrowInterrupted();
     }
     if (Result<void> renamed = files_.Rename(temp_, target_); !renamed) {
       Fail("replace", renamed.problem());
     }
     temp_.clear();
-    // The new name itself on disk; a file system that cannot do it still has the file.
-    static_cast<void>(files_.SyncDirectory(files_.DirectoryOf(target_)));
+    file_.reset();  // held until it had the name
+    // The new name itself on disk: a disk that fails to may lose it in a crash.
+    if (Result<void> synced = files_.SyncDirectory(files_.DirectoryOf(target_)); !synced) {
+      throw Cannot("sync the directory of",
+                   description_ + " (the new bulletin is in place but may not survive a crash)",
+                   synced.problem().reason);
+    }
   }
 
   void Abandon(std::string_view unwritten) override {
@@ -126,6 +135,29 @@ Result<std::pair<std::unique_ptr<WritableFile>, std::string>> CreateBeside(
   return taken;
 }
 
+// The files beside `target` that runs killed on the way left (TemporaryName's names),
+// removed when no running run holds them; any other file is left alone.
+void RemoveLeftovers(FileSystem& files, const std::string& target) {
+  const std::string dir = files.DirectoryOf(target);
+  const std::string prefix = "." + target.substr(dir.size(), 200) + ".brelvik-";
+  auto entries = files.ListDirectory(dir.empty() ? "." : dir);
+  if (!entries) return;
+  for (const std::string& name : *entries) {
+    std::string_view suffix = std::string_view(name).substr(std::min(prefix.size(), name.size()));
+    bool ours = name.starts_with(prefix) && suffix.size() == 6 &&
+                std::all_of(suffix.begin(), suffix.end(), [](char c) {
+                  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+                });
+    if (!ours) continue;
+    const std::string path = dir + name;
+    auto held = files.LockIfFree(path);
+    if (!held) continue;
+    // Still the file held under that name, not one a run made there since.
+    auto named = files.EntryStatus(path);
+    if (named && named->id == (*held)->id) static_cast<void>(files.Remove(path));
+  }
+}
+
 std::unique_ptr<ByteSink> CreateInPlace(FileSystem& files, const std::string& path,
                                         const std::string& description) {
   auto file = files.OpenInPlace(path);
@@ -147,7 +179,7 @@ std::string TemporaryName(const std::string& dir, const std::string& target, std
 }
 
 std::unique_ptr<ByteSink> CreateOutput(FileSystem& files, const std::string& path,
-                                       const std::string& description) {
+                                       const std::string& description, Warnings& warnings) {
   CheckInterrupt();
   Result<FileStatus> old = files.Status(path);
   if (!old && !old.Is(ProblemKind::kNotFound)) throw Cannot("create", description, old.problem().reason);
@@ -167,10 +199,19 @@ std::unique_ptr<ByteSink> CreateOutput(FileSystem& files, const std::string& pat
   if (exists ? !MayReplace(files, target, *old) : target.empty()) {
     return CreateInPlace(files, path, description);
   }
+  RemoveLeftovers(files, target);
   auto beside = CreateBeside(files, target, exists ? old->mode & 0777 : 0666);
   if (!beside) {
-    // A file we may write in a directory we may not write: in place, as it always was.
-    if (exists && beside.Is(ProblemKind::kDenied)) return CreateInPlace(files, path, description);
+    // A file we may write in a directory we may not write: in place, as it always was,
+    // but the sysop should know what that risks.
+    if (exists && beside.Is(ProblemKind::kDenied)) {
+      auto sink = CreateInPlace(files, path, description);
+      warnings.push_back(description +
+                         " is written in place, so a full disk or a kill can leave it cut short "
+                         "and callers can read it half-written: " +
+                         files.WhyInPlace(files.DirectoryOf(target), beside.problem()));
+      return sink;
+    }
     throw Cannot("create", description, beside.problem().reason);
   }
   auto& [file, temp] = *beside;

@@ -35,7 +35,16 @@ struct FileStatus {
 
 inline constexpr std::uint32_t kStickyBit = 01000;
 
-// A file open for writing.
+// A file held with an exclusive advisory lock; released when it goes.
+class FileLock {
+ public:
+  explicit FileLock(FileId held) : id(held) {}
+  virtual ~FileLock() = default;
+  const FileId id;  // the file held, whatever name it has now
+};
+
+// A file open for writing. One made by CreateNew is held (LockIfFree fails on it) until
+// this object goes, Close or not: through the rename that gives it its name.
 class WritableFile {
  public:
   virtual ~WritableFile() = default;  // closes it, if still open, without a word
@@ -56,12 +65,15 @@ class FileSystem {
   // An existing file for reading; its read failures name `description`.
   virtual Result<std::unique_ptr<ByteSource>> OpenForReading(const std::string& path,
                                                              const std::string& description) = 0;
-  // A new file made by this call alone (O_EXCL): kExists when the name is taken.
+  // A new file made by this call alone (O_EXCL) and held for the caller: kExists when the
+  // name is taken, or when another took the new file for a leftover and holds or
+  // removed it before it was held.
   virtual Result<std::unique_ptr<WritableFile>> CreateNew(const std::string& path,
                                                           std::uint32_t mode) = 0;
   // The file opened where it is, created or emptied.
   virtual Result<std::unique_ptr<WritableFile>> OpenInPlace(const std::string& path) = 0;
-  // The names in `directory` on its disk.
+  // The names in `directory` on its disk. A file system that cannot sync a directory
+  // is no problem; a disk that fails to is.
   virtual Result<void> SyncDirectory(const std::string& directory) = 0;
   // `from` takes `to`'s name, replacing what had it.
   virtual Result<void> Rename(const std::string& from, const std::string& to) = 0;
@@ -73,20 +85,29 @@ class FileSystem {
   // Where a symbolic link points, as it is written; a problem when `path` is none.
   virtual Result<std::string> ReadLink(const std::string& path) = 0;
   virtual Result<std::vector<std::string>> ListDirectory(const std::string& directory) = 0;
+  // The regular file at `path` (a link not followed) held, if no one holds it: the way
+  // to tell what a killed run left from what a running run writes.
+  virtual Result<std::unique_ptr<FileLock>> LockIfFree(const std::string& path) = 0;
   // Whether opening `path` to write would be refused, asked without opening it.
   virtual Result<void> CheckWritable(const std::string& path) = 0;
   // The current directory (of `drive`, on a host that has drives).
   virtual Result<std::string> CurrentDirectory(std::string_view drive = {}) = 0;
-  // The effective user; 0 is the superuser (always 0 on a host without owners).
+  // The effective user; 0 is the superuser. On a host without owners every file is
+  // this user's, and it is no superuser.
   virtual std::uint32_t User() const = 0;
+  // A user as messages name one: "user 1001 (bob)".
+  virtual std::string UserName(std::uint32_t user) const = 0;
 
   // How this host spells names: whether it matches them without regard to case itself,
   // the directory the name's first `levels` levels name (ending in a separator, or
-  // empty), the directory part of a path, and its words for what the rules above refuse.
+  // empty), the directory part of a path, its words for what the rules above refuse, and
+  // why a file in `dir` is written in place when no new file may be made there
+  // (`refusal`), with what the sysop can do.
   virtual bool MatchesCaseItself() const = 0;
   virtual std::string DirectoryPath(const FileName& name, std::size_t levels) const = 0;
   virtual std::string DirectoryOf(const std::string& path) const = 0;
   virtual std::string Reason(ProblemKind kind) const = 0;
+  virtual std::string WhyInPlace(const std::string& dir, const Problem& refusal) = 0;
 };
 
 // This host's disk: posix.cpp or windows.cpp.
@@ -104,13 +125,16 @@ class DiskFileSystem : public FileSystem {
   Result<FileStatus> EntryStatus(const std::string& path) override;
   Result<std::string> ReadLink(const std::string& path) override;
   Result<std::vector<std::string>> ListDirectory(const std::string& directory) override;
+  Result<std::unique_ptr<FileLock>> LockIfFree(const std::string& path) override;
   Result<void> CheckWritable(const std::string& path) override;
   Result<std::string> CurrentDirectory(std::string_view drive = {}) override;
   std::uint32_t User() const override;
+  std::string UserName(std::uint32_t user) const override;
   bool MatchesCaseItself() const override;
   std::string DirectoryPath(const FileName& name, std::size_t levels) const override;
   std::string DirectoryOf(const std::string& path) const override;
   std::string Reason(ProblemKind kind) const override;
+  std::string WhyInPlace(const std::string& dir, const Problem& refusal) override;
 };
 
 }  // namespace brelvik

@@ -1,6 +1,8 @@
 #pragma once
 // Everything the program asks of its host, with one file per host: posix.cpp and
 // windows.cpp. Nothing else calls the operating system. Its files are file_system.h's.
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +15,8 @@ std::string HostCommandTail(int argc, const char* const* argv);
 // Once, from main: Ctrl-C (and Ctrl-Break) handling, the signals that stop the run as it
 // does (SIGTERM, SIGHUP and the other ones whose default is to end the process, unless
 // they were ignored when we started), and whatever else the host needs so that a failing
-// write fails rather than ends the process.
+// write fails rather than ends the process. Standard streams that are closed are opened
+// on the null device, so that no file the run opens takes their place.
 void PrepareHost();
 
 // The console: the process's standard streams. Tests give a fake.
@@ -24,8 +27,9 @@ class ConsoleHost {
   virtual void WriteError(std::string_view bytes) = 0;
   virtual bool OutIsTerminal() const = 0;
   virtual bool InIsTerminal() const = 0;
-  // Discards keys typed so far and waits for one, without echo.
-  virtual void WaitForKey() = 0;
+  // Discards keys typed so far and waits for one, without echo. A stop signal ends the
+  // wait too: 0 after a key, else that signal.
+  virtual int WaitForKey() = 0;
 };
 
 class StandardConsole : public ConsoleHost {
@@ -34,7 +38,11 @@ class StandardConsole : public ConsoleHost {
   void WriteError(std::string_view bytes) override;
   bool OutIsTerminal() const override;
   bool InIsTerminal() const override;
-  void WaitForKey() override;
+  int WaitForKey() override;
+
+ private:
+  // After a stop, until when the console may still wait for room.
+  std::optional<std::chrono::steady_clock::time_point> grace_;
 };
 
 // How to give the file at `path` CR LF line ends on this host, for a message about a

@@ -2,15 +2,22 @@
 // primitives (files/ builds the board's rules on them).
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,6 +59,22 @@ bool WaitReady(int fd, short events) {
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return !InterruptRequested();
+}
+
+// Waits, with the stop signals open, until `fd` is ready for `events` or `until` passes;
+// a signal that comes meanwhile ends the wait too. Whether `fd` is ready.
+bool WaitReadyUntil(int fd, short events, std::chrono::steady_clock::time_point until) {
+  sigset_t stops = StopSignalSet();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - std::chrono::steady_clock::now());
+  if (left.count() < 0) left = {};
+  timespec timeout{static_cast<time_t>(left.count() / 1'000'000'000),
+                   static_cast<long>(left.count() % 1'000'000'000)};
+  pollfd wanted{fd, events, 0};
+  int ready = ::ppoll(&wanted, 1, &timeout, &previous);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return ready > 0;
 }
 
 // A file descriptor with one owner, closed when the owner goes.
@@ -117,19 +140,27 @@ class FdSource : public ByteSource {
 };
 
 
-void WriteAll(int fd, std::string_view bytes) {
-  // The console only reports progress: a closed or broken stream must not stop the run,
-  // and one that takes nothing (a full pipe) must not hold off a stop, so the rest is
-  // dropped when a stop comes while it waits. On the way out, after the stop, a further
-  // signal ends a wait.
-  const bool stopping = InterruptRequested();
+// How long the console may hold up a stopped run, all its writes together: a reader
+// that is merely slow still gets the *Break* line, one that reads nothing cannot keep
+// the run from ending.
+constexpr std::chrono::milliseconds kStopGrace{200};
+
+// The console only reports progress: a closed or broken stream must not stop the run,
+// and one that takes nothing (a full pipe) must not hold off a stop. Each write waits
+// for room with the stop signals open and then writes no more than a pipe takes at once
+// when it has room, so the write itself does not block. A stop that comes while it waits
+// drops the rest; after the stop, it waits only until `grace` (set at the first such
+// write) and drops what the stream did not take by then.
+void WriteAll(int fd, std::string_view bytes, std::optional<std::chrono::steady_clock::time_point>& grace) {
   while (!bytes.empty()) {
-    if (!stopping && !WaitReady(fd, POLLOUT)) return;
-    ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) {
-      if (InterruptRequested()) return;
-      continue;
+    if (!InterruptRequested()) {
+      if (!WaitReady(fd, POLLOUT)) return;
+    } else {
+      if (!grace) grace = std::chrono::steady_clock::now() + kStopGrace;
+      if (!WaitReadyUntil(fd, POLLOUT, *grace)) return;
     }
+    ssize_t wrote = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+    if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
@@ -137,24 +168,44 @@ void WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void StandardConsole::WriteOut(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
-void StandardConsole::WriteError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+void StandardConsole::WriteOut(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes, grace_); }
+void StandardConsole::WriteError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes, grace_); }
 bool StandardConsole::OutIsTerminal() const { return ::isatty(STDOUT_FILENO) == 1; }
 bool StandardConsole::InIsTerminal() const { return ::isatty(STDIN_FILENO) == 1; }
 
-void StandardConsole::WaitForKey() {
+int StandardConsole::WaitForKey() {
   termios saved {};
-  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return 0;
+  // The note keeps the first stop; cleared for the wait, it shows the signal that ends
+  // it, and the stop is noted again after a key.
+  const int stop = InterruptSignal();
+  sigset_t stops = StopSignalSet();
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  ForgetInterrupt();
   termios raw = saved;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  ::usleep(200'000);  // a short pause, so the key that stopped the run is not taken
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-  char key;
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  // A short pause, so the key that stopped the run is not taken.
+  timespec pause{0, 200'000'000};
+  ::ppoll(nullptr, 0, &pause, &previous);
+  if (!InterruptRequested()) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    pollfd key_ready{STDIN_FILENO, POLLIN, 0};
+    while (!InterruptRequested()) {
+      int ready = ::ppoll(&key_ready, 1, nullptr, &previous);
+      if (ready < 0 && errno == EINTR) continue;
+      char key;
+      // A key, the end of the input or an error: in each case the wait is over.
+      if (ready < 0 || ::read(STDIN_FILENO, &key, 1) >= 0 || errno != EAGAIN) break;
+    }
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
   }
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  const int ended = InterruptSignal();
+  NoteInterrupt(stop);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return ended;
 }
 
 std::string HostCommandTail(int argc, const char* const* argv) {
@@ -167,6 +218,17 @@ std::string HostCommandTail(int argc, const char* const* argv) {
 }
 
 void PrepareHost() {
+  // A closed standard stream would hand its number to the next file opened: a settings
+  // file, or a bulletin that the progress lines then went into.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null < 0) null = ::open("/", O_RDONLY | O_DIRECTORY);  // no /dev: still a placeholder
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -235,7 +297,7 @@ Fd OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
 
 class FdFile : public WritableFile {
  public:
-  explicit FdFile(Fd fd) : fd_(std::move(fd)) {}
+  FdFile(Fd fd, bool held) : fd_(std::move(fd)), held_(held) {}
 
   Result<void> Write(const char* data, std::size_t size) override {
     std::size_t done = 0;
@@ -257,6 +319,8 @@ class FdFile : public WritableFile {
   }
 
   Result<void> Close() override {
+    // Its lock stays held until this goes: a run that cleans up sees it in use.
+    if (held_) lock_ = Fd(::dup(fd_.Get()));
     if (::close(fd_.Release()) != 0 && errno != EINTR) return ProblemOf(errno);
     return {};
   }
@@ -269,6 +333,16 @@ class FdFile : public WritableFile {
     refused |= ::fchmod(fd_.Get(), old.mode & 07777);
     static_cast<void>(refused);
   }
+
+ private:
+  Fd fd_;
+  bool held_;
+  Fd lock_;
+};
+
+class FdLock : public FileLock {
+ public:
+  FdLock(Fd fd, FileId id) : FileLock(id), fd_(std::move(fd)) {}
 
  private:
   Fd fd_;
@@ -291,19 +365,34 @@ Result<std::unique_ptr<WritableFile>> DiskFileSystem::CreateNew(const std::strin
                                                                 std::uint32_t mode) {
   Fd fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
   if (!fd.IsOpen()) return ProblemOf(errno);
-  return std::unique_ptr<WritableFile>(std::make_unique<FdFile>(std::move(fd)));
+  // Held for the run: another run removes only the files nobody holds. One that took
+  // this file for a leftover before the lock has it, or has removed it: the name is
+  // taken as far as the caller goes.
+  struct stat info {};
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return ProblemOf(EEXIST);  // else no locks here: none held
+  } else if (::fstat(fd.Get(), &info) == 0 && info.st_nlink == 0) {
+    return ProblemOf(EEXIST);
+  }
+  return std::unique_ptr<WritableFile>(std::make_unique<FdFile>(std::move(fd), true));
 }
 
 Result<std::unique_ptr<WritableFile>> DiskFileSystem::OpenInPlace(const std::string& path) {
   Fd fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (!fd.IsOpen()) return ProblemOf(errno);
-  return std::unique_ptr<WritableFile>(std::make_unique<FdFile>(std::move(fd)));
+  return std::unique_ptr<WritableFile>(std::make_unique<FdFile>(std::move(fd), false));
 }
 
 Result<void> DiskFileSystem::SyncDirectory(const std::string& directory) {
   Fd fd(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.IsOpen() || ::fsync(fd.Get()) != 0) return ProblemOf(errno);
-  return {};
+  if (!fd.IsOpen() || ::fsync(fd.Get()) == 0) return {};
+  const int error = errno;
+  // A file system that cannot sync a directory still has the file.
+  if (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EROFS ||
+      error == EBADF || error == EINTR) {
+    return {};
+  }
+  return ProblemOf(error);
 }
 
 Result<void> DiskFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -354,6 +443,19 @@ Result<std::vector<std::string>> DiskFileSystem::ListDirectory(const std::string
   }
 }
 
+Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(const std::string& path) {
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  Fd fd(::open(path.c_str(), O_RDONLY | flags));
+  if (!fd.IsOpen() && errno == EACCES) fd = Fd(::open(path.c_str(), O_WRONLY | flags));
+  if (!fd.IsOpen()) return ProblemOf(errno);
+  struct stat held {};
+  if (::fstat(fd.Get(), &held) != 0) return ProblemOf(errno);
+  if (!S_ISREG(held.st_mode)) return ProblemOf(EINVAL);
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return ProblemOf(errno);
+  FileId id{static_cast<std::uint64_t>(held.st_dev), static_cast<std::uint64_t>(held.st_ino)};
+  return std::unique_ptr<FileLock>(std::make_unique<FdLock>(std::move(fd), id));
+}
+
 Result<void> DiskFileSystem::CheckWritable(const std::string& path) {
   // Real and effective ids are the same for us, so access() asks what open() would.
   if (::access(path.c_str(), W_OK) != 0) return ProblemOf(errno);
@@ -370,6 +472,14 @@ Result<std::string> DiskFileSystem::CurrentDirectory(std::string_view) {
 }
 
 std::uint32_t DiskFileSystem::User() const { return static_cast<std::uint32_t>(::geteuid()); }
+
+std::string DiskFileSystem::UserName(std::uint32_t user) const {
+  std::string text = "user " + std::to_string(user);
+  if (const passwd* entry = ::getpwuid(static_cast<uid_t>(user))) {
+    text += std::string(" (") + entry->pw_name + ")";
+  }
+  return text;
+}
 
 bool DiskFileSystem::MatchesCaseItself() const { return false; }
 
@@ -401,5 +511,17 @@ std::string DiskFileSystem::Reason(ProblemKind kind) const {
       break;
   }
   return std::strerror(EINVAL);
+}
+
+std::string DiskFileSystem::WhyInPlace(const std::string& dir, const Problem& refusal) {
+  // Where the directory is, for a message the sysop reads in a mail from cron.
+  std::string where = dir;
+  if (char* real = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr)) {
+    where = real;
+    std::free(real);
+  }
+  return UserName(User()) + " may not create files in its directory " + where + " (" +
+         refusal.reason + "), which replacing it whole needs; make that directory writable for "
+         "the user that runs the job";
 }
 }  // namespace brelvik

@@ -179,10 +179,18 @@ void StandardConsole::WriteError(std::string_view bytes) {
 bool StandardConsole::OutIsTerminal() const { return IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 bool StandardConsole::InIsTerminal() const { return IsConsole(::GetStdHandle(STD_INPUT_HANDLE)); }
 
-void StandardConsole::WaitForKey() {
+int StandardConsole::WaitForKey() {
+  // The note keeps the first stop; cleared for the wait, it shows the event that ends
+  // it (closing the window, a log-off), and the stop is noted again after a key.
+  const int stop = InterruptSignal();
+  ForgetInterrupt();
   ::Sleep(200);  // a short pause, so the key that stopped the run is not taken
   ::FlushConsoleInputBuffer(::GetStdHandle(STD_INPUT_HANDLE));
-  _getch();
+  while (!InterruptRequested() && !_kbhit()) ::Sleep(20);
+  if (!InterruptRequested()) _getch();
+  const int ended = InterruptSignal();
+  NoteInterrupt(stop);
+  return ended;
 }
 
 std::string HostCommandTail(int, const char* const*) {
@@ -198,7 +206,24 @@ std::string HostCommandTail(int, const char* const*) {
   return line;
 }
 
-void PrepareHost() { ::SetConsoleCtrlHandler(OnControl, TRUE); }
+void PrepareHost() {
+  // A standard handle that is missing or closed could be a file's handle later: the
+  // progress lines would go into a bulletin. NUL takes its place.
+  const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD stream : streams) {
+    HANDLE handle = ::GetStdHandle(stream);
+    DWORD flags = 0;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetHandleInformation(handle, &flags)) {
+      continue;
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE null = ::CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (null != INVALID_HANDLE_VALUE) ::SetStdHandle(stream, null);
+  }
+  ::SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
 
 std::string HostLineEndAdvice(const std::string&) {
   return "save it with CR LF (Windows) line ends";
@@ -258,6 +283,9 @@ Result<std::unique_ptr<WritableFile>> Created(Handle handle) {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// No owners to keep apart: every file is this one user's, who is no superuser.
+constexpr std::uint32_t kTheUser = 1;
+
 }  // namespace
 
 Result<std::unique_ptr<ByteSource>> DiskFileSystem::OpenForReading(const std::string& path,
@@ -307,6 +335,7 @@ Result<FileStatus> DiskFileSystem::Status(const std::string& path) {
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.IsOpen()) return LastProblem();
   FileStatus status;
+  status.owner = kTheUser;
   if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
     status.kind = FileKind::kOther;
     return status;
@@ -346,6 +375,34 @@ Result<std::vector<std::string>> DiskFileSystem::ListDirectory(const std::string
   return names;
 }
 
+namespace {
+
+class HandleLock : public FileLock {
+ public:
+  HandleLock(Handle handle, FileId id) : FileLock(id), handle_(std::move(handle)) {}
+
+ private:
+  Handle handle_;
+};
+
+}  // namespace
+
+// A running run holds its own file open without leave to delete it, so only what no run
+// holds opens for deleting.
+Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(const std::string& path) {
+  Handle handle(::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.IsOpen()) return LastProblem();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle.Get(), &info)) return LastProblem();
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return ProblemOf(ERROR_INVALID_PARAMETER);
+  }
+  FileId id{info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return std::unique_ptr<FileLock>(std::make_unique<HandleLock>(std::move(handle), id));
+}
+
 Result<void> DiskFileSystem::CheckWritable(const std::string& path) {
   // Refused as emptying it in place would be (read-only, in use), and nothing changed.
   Handle probe(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -368,7 +425,11 @@ Result<std::string> DiskFileSystem::CurrentDirectory(std::string_view drive) {
   return std::string(path, length);
 }
 
-std::uint32_t DiskFileSystem::User() const { return 0; }  // no owners to keep apart
+std::uint32_t DiskFileSystem::User() const { return kTheUser; }
+
+std::string DiskFileSystem::UserName(std::uint32_t user) const {
+  return "user " + std::to_string(user);
+}
 
 bool DiskFileSystem::MatchesCaseItself() const { return true; }
 
@@ -400,5 +461,10 @@ std::string DiskFileSystem::Reason(ProblemKind kind) const {
       break;
   }
   return ErrorText(ERROR_INVALID_PARAMETER);
+}
+
+std::string DiskFileSystem::WhyInPlace(const std::string&, const Problem&) {
+  return "no new file may be made in its folder, which replacing it whole needs; let the user "
+         "that runs the job create files in that folder";
 }
 }  // namespace brelvik

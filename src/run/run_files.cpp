@@ -3,6 +3,7 @@
 #include <cassert>
 #include <string>
 
+#include "files/links.h"
 #include "files/name_lookup.h"
 #include "files/replace.h"
 #include "text/failure.h"
@@ -33,6 +34,16 @@ std::string PathOf(FileSystem& files, const Result<FileName>& checked, NameUse u
   return *path;
 }
 
+// As root, a settings file or bulletin behind another user's link is not used.
+void RefuseUntrustedLinks(FileSystem& files, const std::string& path, NameUse use,
+                          const std::string& description) {
+  Result<void> trusted = CheckLinksOnTheWay(files, path);
+  if (!trusted) {
+    throw Cannot(use == NameUse::kOpenExisting ? "open" : "create", description,
+                 trusted.problem().reason);
+  }
+}
+
 }  // namespace
 
 std::optional<FileId> RunFiles::RegularFileAt(const std::string& path) {
@@ -43,7 +54,7 @@ std::optional<FileId> RunFiles::RegularFileAt(const std::string& path) {
 
 LineReader& RunFiles::OpenInput(std::string_view name, std::string_view role) {
   Result<FileName> checked = CheckName(files_, name);
-  return Open(checked, DescriptionOf(name, checked, role));
+  return Open(checked, DescriptionOf(name, checked, role), false);
 }
 
 LineReader& RunFiles::OpenLog(std::string_view typed) {
@@ -51,7 +62,7 @@ LineReader& RunFiles::OpenLog(std::string_view typed) {
   std::string description = DescriptionOf(typed, checked, "activity log");
   // `brelvik -h`: an option mistyped, most likely.
   std::string_view hint = typed.starts_with('-') ? " (brelvik --help shows how to call it)" : "";
-  LineReader& log = Open(checked, description, hint);
+  LineReader& log = Open(checked, description, false, hint);
   if (checked->shortened) {
     warnings_.push_back("no file is named \"" + std::string(typed) + "\"; the 8.3 rules read it as \"" +
                         RulesFormOf(*checked) + "\", another file");
@@ -63,13 +74,15 @@ LineReader& RunFiles::OpenSettings(std::string_view name, std::string_view role)
   Result<FileName> checked = CheckName(files_, name);
   // The program's own name for it: the rules' form would tell the sysop nothing.
   Result<std::string> here = files_.CurrentDirectory();
-  return Open(checked, FileDescription(role, name) + " in " + (here ? *here : "the current directory"));
+  return Open(checked, FileDescription(role, name) + " in " + (here ? *here : "the current directory"),
+              true);
 }
 
 LineReader& RunFiles::Open(const Result<FileName>& checked, std::string description,
-                           std::string_view hint) {
+                           bool settings, std::string_view hint) {
   assert(!IsOpen());
   std::string path = PathOf(files_, checked, NameUse::kOpenExisting, description, hint);
+  if (settings) RefuseUntrustedLinks(files_, path, NameUse::kOpenExisting, description);
   CheckInterrupt();
   auto source = files_.OpenForReading(path, description);
   if (!source) throw Cannot("open", description, source.problem().reason + std::string(hint));
@@ -84,6 +97,7 @@ LineWriter& RunFiles::CreateOutput(std::string_view name, std::string_view role)
   Result<FileName> checked = CheckName(files_, name);
   std::string description = DescriptionOf(name, checked, role);
   std::string path = PathOf(files_, checked, NameUse::kCreateOrReplace, description);
+  RefuseUntrustedLinks(files_, path, NameUse::kCreateOrReplace, description);
   if (auto id = RegularFileAt(path)) {
     for (const Opened& input : inputs_) {
       if (input.id == *id) {
@@ -99,7 +113,7 @@ LineWriter& RunFiles::CreateOutput(std::string_view name, std::string_view role)
   }
   writer_path_ = path;
   writer_description_ = description;
-  return writer_.emplace(brelvik::CreateOutput(files_, path, description));
+  return writer_.emplace(brelvik::CreateOutput(files_, path, description, warnings_));
 }
 
 namespace {

@@ -11,13 +11,11 @@
 #include <vector>
 
 #include "host/file_system.h"
+#include "text/failure.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 
 namespace brelvik {
-
-// Where the run's likely mistakes go, to be shown once it has ended.
-using Warnings = std::vector<std::string>;
 
 // Messages name a file by its role and its name as written, with the name the rules made
 // of it beside it where that differs: activity log "logs/activty.log" (LOGS/ACTIVTY.LOG).
@@ -33,7 +31,8 @@ class RunFiles {
   // A settings file, looked up in the current directory, which messages name too
   // ("site settings file \"brelvik1.cfg\" in /srv/bbs").
   LineReader& OpenSettings(std::string_view name, std::string_view role);
-  // A bulletin. Refused, before anything is written, when it is a file the run read.
+  // A bulletin. Refused, before anything is written, when it is a file the run read, or
+  // as root behind another user's link. One written in place comes with a warning.
   LineWriter& CreateOutput(std::string_view name, std::string_view role);
   bool IsOpen() const { return reader_.has_value() || writer_.has_value(); }
   // Writes out a writer's buffer first and puts the file in place; throws Failure when
@@ -49,8 +48,9 @@ class RunFiles {
   };
 
   // Looks the checked name up and opens it; messages name it by `description` and add
-  // `hint` to a failure.
-  LineReader& Open(const Result<FileName>& name, std::string description,
+  // `hint` to a failure. A settings file (`settings`) is refused behind a link that a
+  // root run does not follow.
+  LineReader& Open(const Result<FileName>& name, std::string description, bool settings,
                    std::string_view hint = {});
   // The regular file at `path`, if it is one.
   std::optional<FileId> RegularFileAt(const std::string& path);

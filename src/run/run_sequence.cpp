@@ -85,6 +85,7 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   console.ShowProgressLine(10, kLightBlue, kBlack, kAnsiProgress);
   WriteAnsiBulletin(ansi, state.settings, state.doors, state.dates);
   file.Close();
+  CheckInterrupt();  // a stop while the last bulletin went to disk is still a stop
 }
 
 void ReportWarnings(ConsoleHost& host, const RunState& state) {
@@ -143,15 +144,17 @@ int RunSequence(std::string_view command_tail, ConsoleHost& host, FileSystem& fi
     // half-written bulletin's temporary file waiting.
     bool closed = AbandonAfterStop(state.file, host);
     console.ShowBreak();
-    if (stop.Signal() == kCtrlC && host.InIsTerminal() && host.OutIsTerminal()) {
+    int signal = stop.Signal();
+    if (signal == kCtrlC && host.InIsTerminal() && host.OutIsTerminal()) {
       console.StartNewLine();
       host.WriteOut("Hit any key to return to system");
-      host.WaitForKey();
+      // SIGTERM or SIGHUP during the wait ends it, and the run with their status.
+      if (int ended = host.WaitForKey(); ended != 0) signal = ended;
       console.StartNewLine();
     }
     console.ResetAttributes();
     ReportWarnings(host, state);
-    return closed ? 128 + stop.Signal() : 1;
+    return closed ? 128 + signal : 1;
   }
   console.ResetAttributes();
   ReportWarnings(host, state);

@@ -331,8 +331,8 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
     ++checked;
     TempDir dir;
     const fs::path board = dir.Path() / "bbs";
-    std::string command = Replace(line, "/usr/local/bin/brelvik", kProgram.string());
-    command = Replace(command, "/usr/bin/brelvik", kProgram.string());
+    // The PATH of a script or a cron line finds the program built here first.
+    std::string command = Replace(line, "PATH=/usr/local/bin:", "PATH=" + kProgram.parent_path().string() + ":");
     command = Replace(command, "/srv/bbs", board.string());
     std::string path = shell_path;
     if (std::regex_search(command, std::regex(R"(^\d+ \d+ \* \* \* )"))) {
@@ -349,15 +349,40 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(testing::ReadFile(board / "brelvik1.cfg"), kSettings);
-    } else if (StartsWith(line, "iconv -f UTF-8 -t CP437 ")) {
+    } else if (StartsWith(line, "iconv -f UTF-8 -t CP437//TRANSLIT ")) {
+      // The door list or the site settings from a UTF-8 file: letters code page 437 lacks
+      // are spelled with the nearest it has; input that is not UTF-8 stops the command
+      // with a failure and leaves the board's file as it was.
+      const bool doors = line.find("doors-utf8.txt") != std::string::npos;
+      const std::string source = doors ? "doors-utf8.txt" : "site-utf8.txt";
+      const std::string target = doors ? "brelvik2.cfg" : "brelvik1.cfg";
+      command = "LC_ALL=C.UTF-8 " + command;  // a sysop's locale: iconv's nearest letters
       fs::create_directories(board);
       testing::WriteFile(board / "brelvik1.cfg", kSettings);
-      testing::WriteFile(board / "doors-utf8.txt", "Caf\xc3\xa9 Wars\nUsurper\n");
+      testing::WriteFile(board / "brelvik2.cfg", kDoors);
       testing::WriteFile(board / "activity.log", kLog);
-      ASSERT_EQ(RunShell(board, command, path).status, 0);
-      ProgramResult run = RunProgram(board, {"activity.log"});
-      EXPECT_EQ(run.err, "");
-      EXPECT_EQ(LineOf(testing::ReadFile(board / "plain.txt"), 6).substr(0, 12), "  Caf\x82 Wars ");
+      testing::WriteFile(board / source, "Not \xff UTF-8\n");
+      ProgramResult failed = RunShell(board, command, path);
+      EXPECT_NE(failed.status, 0);
+      EXPECT_NE(failed.err, "");
+      EXPECT_EQ(testing::ReadFile(board / target), doors ? kDoors : kSettings);
+      // Saved on Linux (LF) or on Windows (CR LF): CR LF lines either way.
+      for (const char* end : {"\n", "\r\n"}) {
+        testing::WriteFile(board / source, Replace(doors ? "Caf\xc3\xa9 Wars\n\xc3\x98rland\n"
+                                                         : "\xc3\x98rland BBS\n\nplain.txt\nansi.ans\n",
+                                                   "\n", end));
+        ASSERT_EQ(RunShell(board, command, path).status, 0);
+        ProgramResult run = RunProgram(board, {"activity.log"});
+        EXPECT_EQ(run.err, "");
+        std::string plain = testing::ReadFile(board / "plain.txt");
+        if (doors) {
+          EXPECT_EQ(testing::ReadFile(board / "brelvik2.cfg"), "Caf\x82 Wars\r\nOrland\r\n");
+          EXPECT_EQ(LineOf(plain, 6).substr(0, 12), "  Caf\x82 Wars ");
+        } else {
+          EXPECT_EQ(LineOf(plain, 2), "  Orland BBS - Door Usage 09-28-92 to 09-28-92");
+        }
+        EXPECT_FALSE(fs::exists(board / (target.substr(0, 8) + ".tmp")));
+      }
     } else if (StartsWith(line, "iconv -f CP437 -t UTF-8 ")) {
       CopyExampleBoard(board);
       ASSERT_EQ(RunProgram(board, {"activity.log"}).status, 0);
@@ -373,15 +398,65 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(testing::ReadFile(dir.Path() / "board" / "doors.txt"),
                 testing::ReadFile(kSource / "examples" / "board" / "doors.txt"));
-    } else if (StartsWith(line, "cp logs/activity.log-20031128 ")) {
+    } else if (line.find("activity.log.1") != std::string::npos) {
+      // logrotate's old log, beside a newer one that must not be the one read.
       CopyExampleBoard(board);
       fs::create_directories(board / "logs");
-      testing::WriteFile(board / "logs" / "activity.log-20031128", kLog);
-      ProgramResult run = RunShell(board, command, path);
+      fs::rename(board / "activity.log", board / "logs" / "activity.log.1");
+      testing::WriteFile(board / "logs" / "activity.log", kLog);
+      ProgramResult run = RunShell(dir.Path(), command, path);
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
-      EXPECT_EQ(LineOf(testing::ReadFile(board / "doors.txt"), 2),
-                "  The Lighthouse BBS - Door Usage 09-28-92 to 09-28-92");
+      EXPECT_EQ(testing::ReadFile(board / "doors.ans"),
+                testing::ReadFile(kSource / "examples" / "board" / "doors.ans"));
+    } else if (line.find("logs/node1.log logs/node2.log") != std::string::npos) {
+      // Two nodes' logs of the same days: the counts add up, the dates follow the file.
+      CopyExampleBoard(board);
+      fs::create_directories(board / "logs");
+      testing::WriteFile(board / "logs" / "node1.log", kLog);
+      testing::WriteFile(board / "logs" / "node2.log",
+                         "Connected at 2400 bps on 09-27-92\r\nDOOR #: 1 executed\r\n");
+      ProgramResult run = RunShell(dir.Path(), command, path);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      std::string plain = testing::ReadFile(board / "doors.txt");
+      EXPECT_EQ(LineOf(plain, 2), "  The Lighthouse BBS - Door Usage 09-28-92 to 09-27-92");
+      EXPECT_EQ(LineOf(plain, 6).substr(0, 34), "  Legend of the Red Dragon     2  ");
+    } else if (StartsWith(line, "mkdir -p /tmp/try ")) {
+      // New settings tried on copies: the live bulletins, named by absolute paths, stay.
+      command = Replace(command, "/tmp/try", (dir.Path() / "try").string());
+      CopyExampleBoard(board);
+      fs::create_directories(board / "logs");
+      fs::rename(board / "activity.log", board / "logs" / "activity.log");
+      testing::WriteFile(board / "brelvik1.cfg", "The Lighthouse BBS\r\nSysop\r\n" +
+                                                     (board / "doors.txt").string() + "\r\n" +
+                                                     (board / "doors.ans").string() + "\r\n");
+      testing::WriteFile(board / "doors.txt", "live plain");
+      testing::WriteFile(board / "doors.ans", "live ansi");
+      ProgramResult run = RunShell(dir.Path(), command, path);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(run.out.find("\x1b["), std::string::npos) << "the ANSI bulletin shown";
+      EXPECT_EQ(testing::ReadFile(board / "doors.txt"), "live plain");
+      EXPECT_EQ(testing::ReadFile(board / "doors.ans"), "live ansi");
+      EXPECT_EQ(testing::ReadFile(dir.Path() / "try" / "doors.ans"),
+                testing::ReadFile(kSource / "examples" / "board" / "doors.ans"));
+    } else if (StartsWith(line, "xargs ")) {
+      // The list kept at install time, in the home directory; sudo is not ours to run.
+      command = Replace(command, "sudo ", "");
+      fs::create_directories(dir.Path() / "usr-local" / "bin");
+      const fs::path installed[] = {dir.Path() / "usr-local" / "bin" / "brelvik",
+                                    dir.Path() / "usr-local" / "brelvik.1.gz"};
+      std::string list;
+      for (const fs::path& file : installed) {
+        testing::WriteFile(file, "x");
+        list += file.string() + "\n";
+      }
+      testing::WriteFile(dir.Path() / "brelvik-installed-files.txt", list);
+      testing::WriteFile(dir.Path() / "usr-local" / "other", "x");
+      ProgramResult run = RunShell(dir.Path(), command, path);
+      EXPECT_EQ(run.status, 0) << run.err;
+      for (const fs::path& file : installed) EXPECT_FALSE(fs::exists(file)) << file;
+      EXPECT_TRUE(fs::exists(dir.Path() / "usr-local" / "other"));
     } else if (command.find("brelvik") != std::string::npos &&
                line.find("/srv/bbs") != std::string::npos) {
       CopyExampleBoard(board);
@@ -397,7 +472,7 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       ADD_FAILURE() << "a command this test does not know: say how to check it";
     }
   }
-  EXPECT_GE(checked, 8) << "the examples were not found";
+  EXPECT_GE(checked, 15) << "the examples were not found";
 }
 
 // The README's settings, door list and log, saved with CR LF line ends, give what the
@@ -437,6 +512,66 @@ TEST(Documents, TheExampleBoardsFirstCallIsOnLine3) {
   EXPECT_NE(LineOf(log, 12).find("bps on 12-17-98"), std::string::npos);
   std::string plain = testing::ReadFile(kSource / "examples" / "board" / "doors.txt");
   EXPECT_EQ(LineOf(plain, 2).substr(0, 45), "  The Lighthouse BBS - Door Usage 12-17-98 to");
+}
+
+// The lines of a text that are not comments.
+std::string WithoutComments(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end - start + 1);
+    start = end + 1;
+    if (line[0] != '#') out += line;
+  }
+  return out;
+}
+
+// The logrotate snippet the package ships, the one the README shows, run by logrotate on
+// a board of its own: each rotation writes the bulletins from the log it rotated away.
+TEST(Documents, TheLogrotateExampleCountsTheLogItRotated) {
+  const std::string snippet = testing::ReadFile(kSource / "examples" / "logrotate" / "brelvik");
+  const std::string readme = testing::ReadFile(kSource / "README.md");
+  EXPECT_EQ(FencedBlock(readme, "postrotate"), WithoutComments(snippet));
+  const fs::path logrotate = "/usr/sbin/logrotate";
+  if (!fs::exists(logrotate)) GTEST_SKIP() << "no " << logrotate << " (package logrotate)";
+  TempDir dir;
+  const fs::path board = dir.Path() / "bbs";
+  CopyExampleBoard(board);
+  fs::create_directories(board / "logs");
+  fs::rename(board / "activity.log", board / "logs" / "activity.log");
+  std::string config = Replace(snippet, "/srv/bbs", board.string());
+  config = Replace(config, "PATH=/usr/local/bin:", "PATH=" + kProgram.parent_path().string() + ":");
+  testing::WriteFile(dir.Path() / "logrotate.conf", config);
+  const std::string rotate =
+      logrotate.string() + " -f -s " + (dir.Path() / "state").string() + " logrotate.conf";
+
+  ProgramResult first = RunShell(dir.Path(), rotate, "/usr/sbin:/usr/bin:/bin");
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err, "");
+  EXPECT_TRUE(fs::exists(board / "logs" / "activity.log.1"));
+  EXPECT_EQ(testing::ReadFile(board / "doors.txt"),
+            testing::ReadFile(kSource / "examples" / "board" / "doors.txt"));
+  EXPECT_EQ(testing::ReadFile(board / "doors.ans"),
+            testing::ReadFile(kSource / "examples" / "board" / "doors.ans"));
+
+  // The next day's log: the bulletins are its own, not the older log's.
+  testing::WriteFile(board / "logs" / "activity.log", kLog);
+  ProgramResult second = RunShell(dir.Path(), rotate, "/usr/sbin:/usr/bin:/bin");
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(fs::exists(board / "logs" / "activity.log.2.gz"));
+  EXPECT_EQ(LineOf(testing::ReadFile(board / "doors.txt"), 2),
+            "  The Lighthouse BBS - Door Usage 09-28-92 to 09-28-92");
+
+  // A run that fails is reported by logrotate, with the program's message.
+  testing::WriteFile(board / "logs" / "activity.log", "x\nConnected at 2400 bps on 09-29-92\n");
+  ProgramResult failed = RunShell(dir.Path(), rotate, "/usr/sbin:/usr/bin:/bin");
+  EXPECT_NE(failed.status, 0);
+  EXPECT_NE(failed.err.find("brelvik: activity log \"logs/activity.log.1\": line 1 holds a line feed"),
+            std::string::npos)
+      << failed.err;
+  EXPECT_EQ(LineOf(testing::ReadFile(board / "doors.txt"), 2),
+            "  The Lighthouse BBS - Door Usage 09-28-92 to 09-28-92");
 }
 
 #endif  // !_WIN32

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <set>
 
 #include "support/bulletin_sizes.h"
 #include "support/other_user.h"
@@ -23,6 +28,12 @@ using testing::Deadline;
 using testing::ProgramOnTerminal;
 using testing::RunProgram;
 using testing::TempDir;
+
+std::set<std::string> Entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
 
 std::string Settings(const std::string& plain, const std::string& ansi,
                      const std::string& name = "Fault BBS") {
@@ -195,6 +206,166 @@ TEST(Faults, CtrlCWhileABulletinIsWritten) {
   // the title, not the box.
   EXPECT_EQ(written, "\r\n  " + name + " - Door Usage 09-28-92 to 09-28-92\r\n");
   EXPECT_FALSE(dir.Exists("ansi.ans"));
+}
+
+// Standard output a pipe that nobody reads (a cron job's, a hung reader): whatever the
+// run is doing when it comes, one signal ends it within a second, the *Break* line
+// included, with the old bulletins and no file left beside them.
+TEST(Faults, OneSignalEndsARunWhoseOutputIsAFullPipe) {
+  const std::set<std::string> board = {"activity.log", "brelvik1.cfg", "brelvik2.cfg", "plain.txt",
+                                       "ansi.ans"};
+  struct Phase {
+    const char* what;
+    int lines_read;      // progress lines the test reads before it fills the pipe; -1: none
+                         // fit from the start
+    bool temporary;      // a bulletin's new file exists meanwhile
+    bool errors_too;     // standard error the same pipe, with a warning to show at the end
+  } phases[] = {
+      {"before the banner", -1, false, false},
+      {"before the analysis line", 0, false, false},
+      {"with the plain bulletin open", 1, true, false},
+      {"with the ANSI bulletin open", 2, true, false},
+      {"with the ANSI bulletin open, errors into the same pipe", 2, true, true},
+  };
+  for (const Phase& phase : phases) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(std::string(phase.what) + ", " + strsignal(signal));
+      TempDir dir;
+      MakeBoard(dir, Settings("plain.txt", "ansi.ans"));
+      if (phase.errors_too) dir.Write("activity.log", "x\r\nDOOR #: 1 executed\r\n");  // no date
+      dir.Write("plain.txt", "old plain");
+      dir.Write("ansi.ans", "old ansi");
+      // A pipe of one page: a line in it leaves no room for the next until it is read.
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      ASSERT_EQ(::fcntl(fds[1], F_SETPIPE_SZ, 4096), 4096);
+      if (phase.lines_read < 0) {
+        ASSERT_EQ(::write(fds[1], "x", 1), 1);
+      }
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(fds[0]);
+        if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(fds[1], 1);
+        ::dup2(phase.errors_too ? fds[1] : null, 2);
+        testing::ExecProgram(BRELVIK_EXE, {"activity.log"});
+      }
+      int out = fds[0];
+      // The test's own way in, to fill the pipe to the brim: opened anew, so that it
+      // does not make the program's end non-blocking too.
+      int fill = ::open(("/proc/self/fd/" + std::to_string(fds[1])).c_str(), O_WRONLY | O_NONBLOCK);
+      ::close(fds[1]);
+      ASSERT_GE(fill, 0);
+      ::fcntl(out, F_SETFL, O_NONBLOCK);
+      std::string seen;
+      for (int line = 0; line < phase.lines_read; ++line) {
+        std::size_t lines = std::count(seen.begin(), seen.end(), '\n') + 1;
+        bool got = testing::WaitUntil(
+            [&] {
+              char chunk[4096];
+              ssize_t n = ::read(out, chunk, sizeof chunk);
+              if (n > 0) seen.append(chunk, static_cast<std::size_t>(n));
+              return static_cast<std::size_t>(std::count(seen.begin(), seen.end(), '\n')) >= lines;
+            },
+            Deadline());
+        if (!got) testing::KillAndReap(child);
+        ASSERT_TRUE(got) << "no progress line " << line + 1 << ": " << seen;
+      }
+      // Waiting for room for its next line, at the phase meant.
+      bool waiting = testing::WaitUntil(
+          [&] {
+            return BytesIn(out) > 0 && testing::IsAsleep(child) &&
+                   (Entries(dir.Path()).size() > board.size()) == phase.temporary;
+          },
+          Deadline());
+      if (!waiting) testing::KillAndReap(child);
+      ASSERT_TRUE(waiting) << "the program did not wait to show a line; it showed " << seen;
+      // A write of less than a page joins the page in the pipe while it has room.
+      const std::string brim(2048, '.');
+      for (std::size_t size = brim.size(); size > 0; size /= 2) {
+        while (::write(fill, brim.data(), size) > 0) {
+        }
+      }
+      ::kill(child, signal);
+      int status = testing::WaitForExit(child, Deadline(std::chrono::seconds(1)));
+      if (status < 0) testing::KillAndReap(child);
+      EXPECT_EQ(status, 128 + signal) << "not ended within a second of one signal";
+      ::close(fill);
+      ::close(out);
+      // The plain bulletin is complete before the ANSI one is opened.
+      EXPECT_EQ(dir.Read("plain.txt") == "old plain", phase.lines_read < 2);
+      EXPECT_EQ(dir.Read("ansi.ans"), "old ansi");
+      EXPECT_EQ(Entries(dir.Path()), board);
+    }
+  }
+}
+
+// Started by a scheduler that closed some standard streams: the files the run opens do
+// not take their numbers, so no progress line lands in a bulletin.
+TEST(Faults, ClosedStandardStreams) {
+  TempDir reference;
+  MakeBoard(reference, Settings("plain.txt", "ansi.ans"));
+  ASSERT_EQ(RunProgram(reference.Path(), {"activity.log"}).status, 0);
+  struct Row {
+    const char* what;
+    std::vector<int> closed;
+  } rows[] = {
+      {"standard output", {1}},
+      {"standard output and error", {1, 2}},
+      {"all three", {0, 1, 2}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    MakeBoard(dir, Settings("plain.txt", "ansi.ans"));
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
+      int null = ::open("/dev/null", O_RDWR);
+      for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+      ::close(null);
+      for (int fd : row.closed) ::close(fd);
+      testing::ExecProgram(BRELVIK_EXE, {"activity.log"});
+    }
+    int status = testing::WaitForExit(child, Deadline());
+    if (status < 0) testing::KillAndReap(child);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(dir.Read("plain.txt") == reference.Read("plain.txt"))
+        << testing::DescribeDifference(reference.Read("plain.txt"), dir.Read("plain.txt"));
+    EXPECT_TRUE(dir.Read("ansi.ans") == reference.Read("ansi.ans"))
+        << testing::DescribeDifference(reference.Read("ansi.ans"), dir.Read("ansi.ans"));
+  }
+}
+
+// SIGTERM and SIGHUP during the key wait after Ctrl-C end it, with their own status.
+TEST(Faults, ASignalEndsTheKeyWait) {
+  struct Row {
+    int signal;
+    int status;
+  } rows[] = {{SIGTERM, 143}, {SIGHUP, 129}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(strsignal(row.signal));
+    TempDir dir;
+    MakeBoard(dir, Settings("plain.txt", "ansi.ans"));
+    const fs::path log = dir.Path() / "activity.log";
+    fs::remove(log);
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    ProgramOnTerminal child(dir.Path(), {"activity.log"}, true);
+    int feed = testing::OpenFifoForWriting(log, Deadline());  // a log written slowly
+    ASSERT_GE(feed, 0) << "the program never opened the log\n" << child.Shown();
+    ASSERT_TRUE(child.WaitFor("Please Wait")) << child.Shown();
+    ::kill(child.Pid(), SIGINT);
+    ASSERT_TRUE(child.WaitFor("Hit any key to return to system")) << child.Shown();
+    ASSERT_TRUE(testing::WaitUntilRaw(child.Master(), Deadline())) << child.Shown();
+    ::kill(child.Pid(), row.signal);
+    EXPECT_EQ(child.Wait(), row.status) << child.Shown();
+    ::close(feed);
+    EXPECT_FALSE(dir.Exists("plain.txt"));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // are links, FIFOs and devices, permissions, and which of several spellings is read.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,9 +13,11 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
+#include "brelvik_emulator.h"
 #include "run/run_sequence.h"
 #include "support/bulletin_sizes.h"
 #include "support/fake_console.h"
@@ -321,8 +324,12 @@ TEST(Replace, TheOldBulletinsPermissionsAndOwnerCarryOver) {
 
 TEST(Replace, WhereTheOldBulletinCannotBeReplaced) {
   // As nobody: a read-only bulletin fails as it always did; a writable one in a directory
-  // nobody may change, or another user's in a sticky directory, is written in place.
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files nobody may not replace";
+  // nobody may change, or another user's in a sticky directory, is written in place, the
+  // first with a warning that says what that risks and how to mend it.
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "run as root to test this: only root can make bulletins that the user "
+                    "nobody may not replace";
+  }
   testing::PlaceForNobody nobody;
   if (!nobody.Ready()) GTEST_SKIP() << nobody.WhyNot();
   const Bulletins fresh = Expected(kLog);
@@ -332,10 +339,16 @@ TEST(Replace, WhereTheOldBulletinCannotBeReplaced) {
     fs::perms dir_mode;
     bool file_nobodys;
     int status;
+    const char* warning;
   } rows[] = {
-      {"read-only bulletin", fs::perms(0444), fs::perms(0777), true, 1},
-      {"directory nobody may change", fs::perms(0666), fs::perms(0555), false, 0},
-      {"root's bulletin in a sticky directory", fs::perms(0666), fs::perms(01777), false, 0},
+      {"read-only bulletin", fs::perms(0444), fs::perms(0777), true, 1, ""},
+      {"directory nobody may change", fs::perms(0666), fs::perms(0555), false, 0,
+       "brelvik: warning: plain bulletin \"pub/doors.txt\" is written in place, so a full disk "
+       "or a kill can leave it cut short and callers can read it half-written: user 65534 "
+       "(nobody) may not create files in its directory DIR/pub (Permission denied), which "
+       "replacing it whole needs; make that directory writable for the user that runs the "
+       "job\n"},
+      {"root's bulletin in a sticky directory", fs::perms(0666), fs::perms(01777), false, 0, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -354,6 +367,11 @@ TEST(Replace, WhereTheOldBulletinCannotBeReplaced) {
     auto result = RunProgram(dir.Path(), {"activity.log"}, nobody.Limits());
     EXPECT_EQ(result.status, row.status) << result.err;
     if (row.status == 0) {
+      std::string warning = row.warning;
+      if (auto at = warning.find("DIR"); at != std::string::npos) {
+        warning.replace(at, 3, fs::canonical(dir.Path()).string());
+      }
+      EXPECT_EQ(result.err, warning);
       EXPECT_EQ(dir.Read("pub/doors.txt"), fresh.plain);
       struct stat after {};
       ::stat((dir.Path() / "pub/doors.txt").c_str(), &after);
@@ -466,6 +484,203 @@ TEST(Replace, OnlyCtrlCWaitsForAKey) {
     EXPECT_EQ(status, row.status) << row.signal;
     EXPECT_EQ(host.keys_waited, row.keys) << row.signal;
     EXPECT_NE(host.out.find("*Break*"), std::string::npos) << row.signal;
+  }
+}
+
+// As root, a link is followed only when root or the owner of the directory holding it
+// owns it; another user's link, at any level and behind a trusted one too, fails the run
+// before anything is written.
+TEST(Replace, AsRootOnlyTrustedLinksAreFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the rule is for root's runs";
+  const testing::OtherUser other = testing::Nobody();
+  auto link = [](const fs::path& at, const fs::path& to, const testing::OtherUser* owner) {
+    fs::create_symlink(to, at);
+    if (owner != nullptr) {
+      ASSERT_EQ(::lchown(at.c_str(), owner->uid, owner->gid), 0);
+    }
+  };
+  auto sticky = [](const fs::path& dir) {
+    fs::create_directory(dir);
+    fs::permissions(dir, fs::perms(01777));
+  };
+  struct Row {
+    const char* what;
+    const char* plain;
+    std::function<void(const fs::path&)> prepare;
+    const char* refused;  // the message after "brelvik: ", DIR for the board; "" when followed
+  } rows[] = {
+      {"another user's link as the bulletin, in a directory all may write", "pub/doors.txt",
+       [&](const fs::path& d) {
+         sticky(d / "pub");
+         link(d / "pub/doors.txt", "../secret", &other);
+       },
+       "cannot create plain bulletin \"pub/doors.txt\": the symbolic link \"DIR/pub/doors.txt\" "
+       "belongs to user 65534 (nobody), not to root or the directory's owner: not followed"},
+      {"another user's dangling link as the bulletin", "pub/doors.txt",
+       [&](const fs::path& d) {
+         sticky(d / "pub");
+         link(d / "pub/doors.txt", "../made.txt", &other);
+       },
+       "cannot create plain bulletin \"pub/doors.txt\": the symbolic link \"DIR/pub/doors.txt\" "
+       "belongs to user 65534 (nobody), not to root or the directory's owner: not followed"},
+      {"another user's link as a directory on the way", "pub/doors.txt",
+       [&](const fs::path& d) {
+         fs::create_directory(d / "real");
+         link(d / "pub", "real", &other);
+       },
+       "cannot create plain bulletin \"pub/doors.txt\" (pub/DOORS.TXT): the symbolic link "
+       "\"DIR/pub\" belongs to user 65534 (nobody), not to root or the directory's owner: not "
+       "followed"},
+      {"another user's link behind root's", "doors.txt",
+       [&](const fs::path& d) {
+         sticky(d / "pub");
+         link(d / "doors.txt", "pub/x.txt", nullptr);
+         link(d / "pub/x.txt", "../secret", &other);
+       },
+       "cannot create plain bulletin \"doors.txt\": the symbolic link \"DIR/pub/x.txt\" belongs "
+       "to user 65534 (nobody), not to root or the directory's owner: not followed"},
+      {"another user's link as the site settings file", "doors.txt",
+       [&](const fs::path& d) {
+         fs::rename(d / "brelvik1.cfg", d / "real1.cfg");
+         link(d / "brelvik1.cfg", "real1.cfg", &other);
+       },
+       "cannot open site settings file \"brelvik1.cfg\" in DIR: the symbolic link "
+       "\"DIR/brelvik1.cfg\" belongs to user 65534 (nobody), not to root or the directory's "
+       "owner: not followed"},
+      {"a user's link in that user's own directory", "pub/doors.txt",
+       [&](const fs::path& d) {
+         fs::create_directory(d / "pub");
+         ASSERT_EQ(::chown((d / "pub").c_str(), other.uid, other.gid), 0);
+         link(d / "pub/doors.txt", "../made.txt", &other);
+       },
+       ""},
+      {"root's link in a directory all may write", "pub/doors.txt",
+       [&](const fs::path& d) {
+         sticky(d / "pub");
+         link(d / "pub/doors.txt", "../made.txt", nullptr);
+       },
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    MakeBoard(dir, "Replace BBS\r\n\r\n" + std::string(row.plain) + "\r\ndoors.ans\r\n");
+    dir.Write("secret", "root's own\n");
+    row.prepare(dir.Path());
+    std::set<std::string> before = Entries(dir.Path());
+    auto result = RunProgram(dir.Path(), {"activity.log"});
+    std::string refused = row.refused;
+    for (std::size_t at; (at = refused.find("DIR")) != std::string::npos;) {
+      refused.replace(at, 3, fs::canonical(dir.Path()).string());
+    }
+    if (refused.empty()) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(dir.Read("made.txt"), Expected(kLog).plain);
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "brelvik: " + refused + "\n");
+      EXPECT_EQ(Entries(dir.Path()), before);
+      EXPECT_EQ(dir.Read("secret"), "root's own\n");
+      if (fs::is_directory(dir.Path() / "pub") && !fs::is_symlink(dir.Path() / "pub")) {
+        EXPECT_EQ(Entries(dir.Path() / "pub").size(), 1u);
+      }
+    }
+  }
+}
+
+// A run removes what killed runs left beside its bulletins, but not the file of a run
+// still going (it holds a lock on it), nor any other file.
+TEST(Replace, TheNextRunRemovesWhatKilledRunsLeft) {
+  {
+    SCOPED_TRACE("a run killed with SIGKILL, then a whole one");
+    TempDir dir;
+    MakeBoard(dir);
+    dir.Write("doors.txt", kOldPlain);
+    dir.Write("doors.ans", kOldAnsi);
+    PipedChild child;
+    child.Start(dir.Path());
+    EXPECT_EQ(child.ReadLine(), std::string(kBanner) + "\n");
+    bool waiting = testing::WaitUntil(
+        [&] { return Entries(dir.Path()).size() > kBoardFiles.size() && testing::IsAsleep(child.pid); },
+        Deadline());
+    if (!waiting) testing::KillAndReap(child.pid);
+    ASSERT_TRUE(waiting) << "the program did not wait beside a new bulletin";
+    ::kill(child.pid, SIGKILL);
+    child.ReadToEnd();
+    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+    ASSERT_GT(Entries(dir.Path()).size(), kBoardFiles.size());
+    auto result = RunProgram(dir.Path(), {"activity.log"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(Entries(dir.Path()), kBoardFiles);
+  }
+  {
+    SCOPED_TRACE("leftovers, a file held by a running run, and names that only look alike");
+    TempDir dir;
+    MakeBoard(dir);
+    const std::set<std::string> leftovers = {".doors.txt.brelvik-abc123", ".doors.ans.brelvik-0zz9x1"};
+    const std::set<std::string> kept = {
+        ".doors.txt.brelvik-held01",    // held
+        ".doors.txt.brelvik-abc1234",   // a longer suffix
+        ".doors.txt.brelvik-ABC123",    // capitals
+        ".other.txt.brelvik-abc123",    // another bulletin's
+        "doors.txt.brelvik-abc123",     // no leading dot
+    };
+    for (const std::string& name : leftovers) dir.Write(name, "cut short");
+    for (const std::string& name : kept) dir.Write(name, "kept");
+    int held = ::open((dir.Path() / ".doors.txt.brelvik-held01").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto result = RunProgram(dir.Path(), {"activity.log"});
+    ::close(held);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::set<std::string> expected = kBoardFiles;
+    expected.insert(kept.begin(), kept.end());
+    EXPECT_EQ(Entries(dir.Path()), expected);
+  }
+}
+
+// The last steps of a bulletin: a stop while it goes to disk keeps the old one; once it
+// is in place, a directory that cannot be synced for a fault of the disk fails the run,
+// and one whose file system cannot sync directories does not.
+TEST(Replace, TheStepsAroundTheRename) {
+  if (!std::vector<std::string>{BRELVIK_EMULATOR}.empty()) {
+    GTEST_SKIP() << "the faults are preloaded, which an emulator's own loader would take";
+  }
+  const Bulletins fresh = Expected(kLog);
+  struct Row {
+    const char* what;
+    std::string fault;
+    int status;
+    const char* err;
+    bool plain_new;
+    bool ansi_new;
+  } rows[] = {
+      {"the directory sync fails with EIO", "BRELVIK_FAULT_DIRECTORY_SYNC=" + std::to_string(EIO), 1,
+       "brelvik: cannot sync the directory of plain bulletin \"doors.txt\" (the new bulletin is "
+       "in place but may not survive a crash): Input/output error\n",
+       true, false},
+      {"the file system cannot sync a directory", "BRELVIK_FAULT_DIRECTORY_SYNC=" + std::to_string(EINVAL),
+       0, "", true, true},
+      {"SIGTERM while the plain bulletin goes to disk", "BRELVIK_FAULT_STOP_IN_SYNC=/.doors.txt.", 143,
+       "", false, false},
+      {"SIGTERM while the ANSI bulletin goes to disk", "BRELVIK_FAULT_STOP_IN_SYNC=/.doors.ans.", 143,
+       "", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    MakeBoard(dir);
+    dir.Write("doors.txt", kOldPlain);
+    dir.Write("doors.ans", kOldAnsi);
+    testing::ChildLimits limits;
+    limits.environment = {"LD_PRELOAD=" BRELVIK_SYNC_FAULT, row.fault,
+                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    auto result = RunProgram(dir.Path(), {"activity.log"}, limits);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(dir.Read("doors.txt"), row.plain_new ? fresh.plain : kOldPlain);
+    EXPECT_EQ(dir.Read("doors.ans"), row.ansi_new ? fresh.ansi : kOldAnsi);
+    EXPECT_EQ(Entries(dir.Path()), kBoardFiles);
   }
 }
 

@@ -50,8 +50,9 @@ TEST(ReplaceRule, EachStepThatFailsLeavesTheOldFileAndNothingBesideIt) {
   };
   for (const Row& row : rows) {
     MemoryFileSystem files;
+    Warnings warnings;
     files.AddFile("doors.txt", "old");
-    auto sink = CreateOutput(files, "doors.txt", "bulletin \"doors.txt\"");
+    auto sink = CreateOutput(files, "doors.txt", "bulletin \"doors.txt\"", warnings);
     std::vector<std::string> names = files.Names("/board");
     ASSERT_EQ(names.size(), 2u);
     const std::string temp = names[0];  // ".doors.txt.brelvik-..." sorts first
@@ -69,11 +70,12 @@ TEST(ReplaceRule, EachStepThatFailsLeavesTheOldFileAndNothingBesideIt) {
 
 TEST(ReplaceRule, ALinkStaysALinkAndTheFileItNamesIsReplaced) {
   MemoryFileSystem files;
+  Warnings warnings;
   files.AddFile("/srv/bulletins/doors.txt", "old", 0640);
   files.AddLink("doors.txt", "/srv/bulletins/doors.txt");
   files.AddLink("/srv/bulletins/doors.ans", "doors.txt");  // relative to its own directory
   for (const char* name : {"doors.txt", "/srv/bulletins/doors.ans"}) {
-    auto sink = CreateOutput(files, name, "bulletin");
+    auto sink = CreateOutput(files, name, "bulletin", warnings);
     EXPECT_EQ(files.Names("/srv/bulletins").size(), 3u) << "written beside the file it names";
     sink->Write(name, std::string(name).size());
     sink->Close();
@@ -85,6 +87,7 @@ TEST(ReplaceRule, ALinkStaysALinkAndTheFileItNamesIsReplaced) {
 
 TEST(ReplaceRule, WhatIsWrittenInPlace) {
   MemoryFileSystem files;
+  Warnings warnings;
   files.AddDevice("/dev/null");
   files.AddDirectory("/srv/locked", 0555);
   files.AddFile("/srv/locked/doors.txt", "old", 0644);
@@ -93,7 +96,7 @@ TEST(ReplaceRule, WhatIsWrittenInPlace) {
   files.AddFile("/tmp/doors.txt", "old", 0666);
   files.SetOwner("/tmp/doors.txt", 2000);  // another user's, in a sticky directory
   for (const char* name : {"/dev/null", "/srv/locked/doors.txt", "/tmp/doors.txt"}) {
-    auto sink = CreateOutput(files, name, "bulletin");
+    auto sink = CreateOutput(files, name, "bulletin", warnings);
     sink->Write("new", 3);
     if (std::string(name) != "/dev/null") {
       EXPECT_EQ(files.Read(name), "new") << name << ": written where it is";
@@ -103,13 +106,14 @@ TEST(ReplaceRule, WhatIsWrittenInPlace) {
   }
   EXPECT_EQ(files.DeviceBytes("/dev/null"), "new");
   // A device keeps what it took when the run stops.
-  auto sink = CreateOutput(files, "/dev/null", "bulletin");
+  auto sink = CreateOutput(files, "/dev/null", "bulletin", warnings);
   sink->Abandon("more");
   EXPECT_EQ(files.DeviceBytes("/dev/null"), "newmore");
 }
 
 TEST(ReplaceRule, RefusedBeforeAnyFileIsWrittenAside) {
   MemoryFileSystem files;
+  Warnings warnings;
   files.AddFile("readonly.txt", "old", 0444);
   files.AddDirectory("sub");
   files.AddDirectory("/srv/locked", 0555);
@@ -123,7 +127,8 @@ TEST(ReplaceRule, RefusedBeforeAnyFileIsWrittenAside) {
       {"/srv/locked/new.txt", "cannot create bulletin \"x\": Permission denied"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(FailureOf([&] { CreateOutput(files, row.path, "bulletin \"x\""); }), row.message);
+    EXPECT_EQ(FailureOf([&] { CreateOutput(files, row.path, "bulletin \"x\"", warnings); }),
+              row.message);
   }
   EXPECT_EQ(files.Names("/board"), (std::vector<std::string>{"readonly.txt", "sub"}));
   EXPECT_TRUE(files.Names("/srv/locked").empty());
@@ -131,15 +136,16 @@ TEST(ReplaceRule, RefusedBeforeAnyFileIsWrittenAside) {
 
 TEST(ReplaceRule, TheOldFilesModeAndAsRootItsOwnerCarryOver) {
   MemoryFileSystem files;
+  Warnings warnings;
   files.AddFile("doors.txt", "old", 0604);
   files.SetOwner("doors.txt", 2000);
   files.SetUser(0);
-  auto sink = CreateOutput(files, "doors.txt", "bulletin");
+  auto sink = CreateOutput(files, "doors.txt", "bulletin", warnings);
   sink->Close();
   EXPECT_EQ(files.ModeOf("doors.txt"), 0604u);
   EXPECT_EQ(files.OwnerOf("doors.txt"), 2000u);
   // A new file takes what the host gives it.
-  auto fresh = CreateOutput(files, "new.txt", "bulletin");
+  auto fresh = CreateOutput(files, "new.txt", "bulletin", warnings);
   fresh->Close();
   EXPECT_EQ(files.ModeOf("new.txt"), 0644u);
 }

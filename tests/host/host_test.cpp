@@ -73,6 +73,7 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
   dir.Write("old.txt", "old bulletin");
   testing::InDirectory here(dir.Path());
   DiskFileSystem disk;
+  Warnings warnings;
   struct Row {
     const char* name;
     bool close;  // else abandoned halfway
@@ -84,7 +85,7 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
       {"new.txt", true, "new bulletin"},
   };
   for (const Row& row : rows) {
-    auto sink = CreateOutput(disk, row.name, "plain bulletin");
+    auto sink = CreateOutput(disk, row.name, "plain bulletin", warnings);
     sink->Write("new ", 4);
     EXPECT_EQ(dir.Exists(row.name), std::string(row.name) == "old.txt") << row.name;
     if (dir.Exists(row.name)) {
@@ -111,7 +112,7 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
   std::filesystem::remove(dir.Path() / "new.txt");
   {
     // Dropped without a Close: nothing replaced, nothing left.
-    auto sink = CreateOutput(disk, "old.txt", "plain bulletin");
+    auto sink = CreateOutput(disk, "old.txt", "plain bulletin", warnings);
     sink->Write("x", 1);
   }
   EXPECT_EQ(dir.Read("old.txt"), "new bulletin");

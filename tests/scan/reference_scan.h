@@ -51,8 +51,13 @@ inline bool ReferenceConnection(const std::string& line) {
   return year.size() == 2 && year[0] >= '0' && year[0] <= '9' && year[1] >= '0' && year[1] <= '9';
 }
 
-// False when the log has a line too long to read: the scan ends there.
+// False when the log has a line too long to read (the scan ends there), and when what
+// is read of it (all before a Ctrl-Z) holds a line feed and no carriage return: Unix
+// line ends, which fail once the log is read.
 inline bool ReferenceScan(const std::string& log, DoorTable& doors, DateRange& dates) {
+  const std::string_view read = std::string_view(log).substr(0, log.find('\x1a'));
+  const bool unix_line_ends =
+      read.find('\n') != std::string_view::npos && read.find('\r') == std::string_view::npos;
   Reference in{log};
   while (!in.AtEnd()) {
     std::string line = in.ReadLine();
@@ -78,7 +83,7 @@ inline bool ReferenceScan(const std::string& log, DoorTable& doors, DateRange& d
       }
     }
   }
-  return true;
+  return !unix_line_ends;
 }
 
 }  // namespace brelvik::testing

@@ -14,9 +14,10 @@ class FakeConsole : public ConsoleHost {
   void WriteError(std::string_view bytes) override { err.append(bytes); }
   bool OutIsTerminal() const override { return terminal_; }
   bool InIsTerminal() const override { return input_terminal_; }
-  void WaitForKey() override {
+  int WaitForKey() override {
     ++keys_waited;
     out += "<key>";
+    return 0;
   }
 
   std::string out;

@@ -45,7 +45,15 @@ std::deque<std::string> LevelsOf(const std::string& path) {
 // A file being written: its bytes land in the node as they come, as on a disk.
 class MemoryFile : public WritableFile {
  public:
-  MemoryFile(MemoryFileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
+  MemoryFile(MemoryFileSystem& files, std::string path, std::uint64_t held = 0)
+      : files_(files), path_(std::move(path)), held_(held) {
+    if (held_ != 0) ++files_.held_[held_];
+  }
+  ~MemoryFile() override {
+    if (held_ != 0 && --files_.held_[held_] == 0) files_.held_.erase(held_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
 
   Result<void> Write(const char* data, std::size_t size) override {
     if (auto failed = files_.Check(MemoryFileSystem::Step::kWrite, path_); !failed) return failed;
@@ -70,7 +78,17 @@ class MemoryFile : public WritableFile {
  private:
   MemoryFileSystem& files_;
   std::string path_;
+  std::uint64_t held_;
 };
+
+namespace {
+
+class MemoryLock : public FileLock {
+ public:
+  using FileLock::FileLock;
+};
+
+}  // namespace
 
 MemoryFileSystem::MemoryFileSystem(std::string current) : current_(std::move(current)) {
   Node root;
@@ -260,7 +278,7 @@ Result<std::unique_ptr<WritableFile>> MemoryFileSystem::CreateNew(const std::str
   if (auto may = MayChangeDirectoryOf(*resolved); !may) return may.problem();
   Node& node = Add(*resolved, Node{});
   node.mode = mode & 0777 & ~0022u;  // as under umask 022
-  return std::unique_ptr<WritableFile>(std::make_unique<MemoryFile>(*this, *resolved));
+  return std::unique_ptr<WritableFile>(std::make_unique<MemoryFile>(*this, *resolved, node.id));
 }
 
 Result<std::unique_ptr<WritableFile>> MemoryFileSystem::OpenInPlace(const std::string& path) {
@@ -342,6 +360,21 @@ Result<std::vector<std::string>> MemoryFileSystem::ListDirectory(const std::stri
   if (node == nullptr) return NotFound();
   if (node->kind != FileKind::kDirectory) return Problem{ProblemKind::kOther, kNotDirectory};
   return Names(*resolved);
+}
+
+Result<std::unique_ptr<FileLock>> MemoryFileSystem::LockIfFree(const std::string& path) {
+  auto resolved = Resolve(path, false);
+  if (!resolved) return resolved.problem();
+  const Node* node = Find(*resolved);
+  if (node == nullptr) return NotFound();
+  if (node->kind != FileKind::kRegular) return Problem{ProblemKind::kOther, "Invalid argument"};
+  if (held_.contains(node->id)) return Problem{ProblemKind::kOther, "Resource temporarily unavailable"};
+  return std::unique_ptr<FileLock>(std::make_unique<MemoryLock>(FileId{1, node->id}));
+}
+
+bool MemoryFileSystem::IsHeld(const std::string& path) const {
+  const Node* node = Find(Absolute(path));
+  return node != nullptr && held_.contains(node->id);
 }
 
 Result<void> MemoryFileSystem::CheckWritable(const std::string& path) {

@@ -42,6 +42,8 @@ class MemoryFileSystem : public FileSystem {
   std::vector<std::string> Names(const std::string& dir) const;
   // The bytes a device took.
   std::string DeviceBytes(const std::string& path) const;
+  // A file that CreateNew made, and whose writer has not gone.
+  bool IsHeld(const std::string& path) const;
 
   Result<std::unique_ptr<ByteSource>> OpenForReading(const std::string& path,
                                                      const std::string& description) override;
@@ -55,13 +57,18 @@ class MemoryFileSystem : public FileSystem {
   Result<FileStatus> EntryStatus(const std::string& path) override;
   Result<std::string> ReadLink(const std::string& path) override;
   Result<std::vector<std::string>> ListDirectory(const std::string& directory) override;
+  Result<std::unique_ptr<FileLock>> LockIfFree(const std::string& path) override;
   Result<void> CheckWritable(const std::string& path) override;
   Result<std::string> CurrentDirectory(std::string_view drive = {}) override;
   std::uint32_t User() const override { return user_; }
+  std::string UserName(std::uint32_t user) const override { return "user " + std::to_string(user); }
   bool MatchesCaseItself() const override { return false; }
   std::string DirectoryPath(const FileName& name, std::size_t levels) const override;
   std::string DirectoryOf(const std::string& path) const override;
   std::string Reason(ProblemKind kind) const override;
+  std::string WhyInPlace(const std::string& dir, const Problem& refusal) override {
+    return "no new file in " + dir + " (" + refusal.reason + ")";
+  }
 
   struct Node {
     FileKind kind = FileKind::kRegular;
@@ -91,6 +98,7 @@ class MemoryFileSystem : public FileSystem {
   std::uint32_t user_ = 1000;
   std::size_t disk_room_ = SIZE_MAX;
   std::uint64_t next_id_ = 1;
+  std::map<std::uint64_t, int> held_;  // files that CreateNew made, while their writer lives
 };
 
 }  // namespace brelvik::testing

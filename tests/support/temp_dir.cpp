@@ -201,8 +201,15 @@ ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& ar
   fs::path out_path = capture.Path() / "out";
   fs::path err_path = capture.Path() / "err";
   const OtherUser nobody = Nobody();
+  // Made before the fork: a child of a test with threads may not allocate.
+  std::vector<std::string> variables = limits.environment;
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
   pid_t child = ::fork();
   if (child == 0) {
+    if (!limits.environment.empty()) environ = environment.data();
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     int in = ::open("/dev/null", O_RDONLY);
     int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

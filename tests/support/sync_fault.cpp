@@ -1,0 +1,36 @@
+// Preloaded into the program (LD_PRELOAD) for faults that a disk does not give on demand:
+//   BRELVIK_FAULT_DIRECTORY_SYNC=ERRNO   an fsync of a directory fails with that error;
+//   BRELVIK_FAULT_STOP_IN_SYNC=TEXT      an fsync of a file whose name holds TEXT raises
+//                                        SIGTERM first, as if it came while the file
+//                                        went to disk.
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+extern "C" int fsync(int fd) {
+  using Fsync = int (*)(int);
+  void* symbol = ::dlsym(RTLD_NEXT, "fsync");
+  Fsync real = nullptr;
+  std::memcpy(&real, &symbol, sizeof real);
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (const char* error = std::getenv("BRELVIK_FAULT_DIRECTORY_SYNC")) {
+      errno = std::atoi(error);
+      return -1;
+    }
+  } else if (const char* text = std::getenv("BRELVIK_FAULT_STOP_IN_SYNC")) {
+    char name[4096];
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t length = ::readlink(link.c_str(), name, sizeof name - 1);
+    if (length > 0 && std::string(name, static_cast<std::size_t>(length)).find(text) != std::string::npos) {
+      ::raise(SIGTERM);
+    }
+  }
+  return real(fd);
+}
