@@ -9,6 +9,7 @@
 
 #include "support/memory_file_system.h"
 #include "text/failure.h"
+#include "text/interrupt.h"
 
 namespace brelvik {
 namespace {
@@ -105,6 +106,11 @@ TEST(ReplaceRule, WhatIsWrittenInPlace) {
     EXPECT_EQ(files.Names(files.DirectoryOf(name)).size(), 1u) << name;
   }
   EXPECT_EQ(files.DeviceBytes("/dev/null"), "new");
+  // Only the file in the directory we may not write could have been replaced whole.
+  EXPECT_EQ(warnings,
+            Warnings{"bulletin is written in place, so a full disk or a kill can leave it cut "
+                     "short and callers can read it half-written: no new file in /srv/locked/ "
+                     "(Permission denied)"});
   // A device keeps what it took when the run stops.
   auto sink = CreateOutput(files, "/dev/null", "bulletin", warnings);
   sink->Abandon("more");
@@ -148,6 +154,59 @@ TEST(ReplaceRule, TheOldFilesModeAndAsRootItsOwnerCarryOver) {
   auto fresh = CreateOutput(files, "new.txt", "bulletin", warnings);
   fresh->Close();
   EXPECT_EQ(files.ModeOf("new.txt"), 0644u);
+}
+
+// What killed runs left beside a bulletin goes; what a running run holds, and any file
+// that is not such a leftover, stays.
+TEST(ReplaceRule, LeftoversNoRunHoldsAreRemoved) {
+  MemoryFileSystem files;
+  Warnings warnings;
+  files.AddFile("doors.txt", "old");
+  files.AddFile(".doors.txt.brelvik-k1lled", "left by a killed run");
+  const std::vector<std::string> kept = {".doors.txt.brelvik-K1LLED", ".doors.txt.brelvik-short",
+                                         ".other.txt.brelvik-k1lled", "doors.txt.brelvik-k1lled"};
+  for (const std::string& name : kept) files.AddFile(name, "not a leftover of doors.txt");
+  auto running = CreateOutput(files, "doors.txt", "bulletin", warnings);
+  EXPECT_FALSE(files.Exists(".doors.txt.brelvik-k1lled"));
+  for (const std::string& name : kept) EXPECT_TRUE(files.Exists(name)) << name;
+  std::vector<std::string> before = files.Names("/board");
+  // A second run beside the first leaves the first one's file alone.
+  auto second = CreateOutput(files, "doors.txt", "bulletin", warnings);
+  EXPECT_EQ(files.Names("/board").size(), before.size() + 1);
+  running->Write("first", 5);
+  running->Close();
+  EXPECT_EQ(files.Read("doors.txt"), "first");
+  second->Abandon("");
+  EXPECT_EQ(files.Names("/board").size(), kept.size() + 1);
+}
+
+TEST(ReplaceRule, AStopBeforeTheRenameKeepsTheOldFile) {
+  MemoryFileSystem files;
+  Warnings warnings;
+  files.AddFile("doors.txt", "old");
+  auto sink = CreateOutput(files, "doors.txt", "bulletin", warnings);
+  sink->Write("new", 3);
+  NoteInterrupt();
+  EXPECT_THROW(sink->Close(), Interrupted);
+  ForgetInterrupt();
+  EXPECT_FALSE(sink->IsOpen());
+  EXPECT_EQ(files.Read("doors.txt"), "old");
+  EXPECT_EQ(files.Names("/board"), std::vector<std::string>{"doors.txt"});
+}
+
+// The new bulletin is in place, but a disk that cannot keep its name may lose it.
+TEST(ReplaceRule, ADirectorySyncThatFailsFailsTheClose) {
+  MemoryFileSystem files;
+  Warnings warnings;
+  files.AddFile("doors.txt", "old");
+  files.Fail(Step::kSync, "/board", "Input/output error");
+  auto sink = CreateOutput(files, "doors.txt", "bulletin \"doors.txt\"", warnings);
+  sink->Write("new", 3);
+  EXPECT_EQ(FailureOf([&] { sink->Close(); }),
+            "cannot sync the directory of bulletin \"doors.txt\" (the new bulletin is in place "
+            "but may not survive a crash): Input/output error");
+  EXPECT_EQ(files.Read("doors.txt"), "new");
+  EXPECT_EQ(files.Names("/board"), std::vector<std::string>{"doors.txt"});
 }
 
 }  // namespace
