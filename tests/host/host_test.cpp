@@ -119,6 +119,31 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
   EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"old.txt"});
 }
 
+// The host's lock (on Windows, a handle without leave to delete) tells what a killed run
+// left from what a running run writes.
+TEST(HostOutput, LeftoversGoARunningRunsFileStays) {
+  testing::TempDir dir;
+  dir.Write("doors.txt", "old");
+  dir.Write(".doors.txt.brelvik-k1lled", "left by a killed run");
+  testing::InDirectory here(dir.Path());
+  DiskFileSystem disk;
+  Warnings warnings;
+  auto running = CreateOutput(disk, "doors.txt", "plain bulletin", warnings);
+  EXPECT_FALSE(dir.Exists(".doors.txt.brelvik-k1lled"));
+  std::set<std::string> with_running = Entries(dir.Path());
+  ASSERT_EQ(with_running.size(), 2u);
+  auto second = CreateOutput(disk, "doors.txt", "plain bulletin", warnings);
+  std::set<std::string> both = Entries(dir.Path());
+  EXPECT_EQ(both.size(), 3u);
+  for (const std::string& name : with_running) EXPECT_EQ(both.count(name), 1u) << name;
+  running->Write("first", 5);
+  running->Close();
+  second->Abandon("");
+  EXPECT_EQ(dir.Read("doors.txt"), "first");
+  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"doors.txt"});
+  EXPECT_TRUE(warnings.empty());
+}
+
 TEST(HostOutput, ARegularFileIsKnownByItsIdentity) {
   testing::TempDir dir;
   dir.Write("a.txt", "a");
