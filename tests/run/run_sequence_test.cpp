@@ -188,5 +188,36 @@ TEST(RunSequence, TheHostsNamesThenTheRules) {
   }
 }
 
+TEST(RunSequence, TheLogIsLookedUpAsTypedThenAsTheRulesSpellItThenIgnoringCase) {
+  // Each spelling holds a log of its own date; the title says which one was read.
+  struct Row {
+    std::vector<const char*> present;
+    const char* typed;
+    const char* read;
+  } rows[] = {
+      {{"activity.log", "ACTIVITY.LOG"}, "activity.log", "activity.log"},
+      {{"activity.log", "ACTIVITY.LOG"}, "Activity.Log", "ACTIVITY.LOG"},
+      {{"activity.LOG", "Activity.log"}, "ACTIVITY.log", "Activity.log"},  // first in byte order
+      {{"logs/act.log", "LOGS/act.log"}, "logs/act.log", "logs/act.log"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    MemoryFileSystem files;
+    files.AddFile("brelvik1.cfg", kSettings);
+    files.AddFile("brelvik2.cfg", kDoors);
+    int day = 10;
+    std::string wanted;
+    for (const char* name : row.present) {
+      std::string date = "01-" + std::to_string(day++) + "-93";
+      files.AddFile(name, "x\r\nConnected at 2400 bps on " + date + "\r\n");
+      if (std::string(name) == row.read) wanted = date;
+    }
+    testing::FakeConsole console(false);
+    EXPECT_EQ(RunSequence(row.typed, console, files), 0) << console.err;
+    EXPECT_NE(files.Read("plain.txt").find("Door Usage " + wanted), std::string::npos)
+        << files.Read("plain.txt");
+  }
+}
+
 }  // namespace
 }  // namespace brelvik
