@@ -46,7 +46,8 @@ Result<void> CheckLinksOnTheWay(FileSystem& files, const std::string& path) {
     if (!dir) return {};
     if (link->owner != 0 && link->owner != dir->owner) {
       return Problem{ProblemKind::kDenied,
-                     "the symbolic link \"" + next + "\" belongs to " + files.UserName(link->owner) +
+                     "the symbolic link \"" + next + "\" belongs to " +
+                         files.UserName(link->owner) +
                          ", not to root or the directory's owner: not followed"};
     }
     Result<std::string> target = files.ReadLink(next);

@@ -121,7 +121,8 @@ bool MayReplace(FileSystem& files, const std::string& target, const FileStatus& 
 Result<std::pair<std::unique_ptr<WritableFile>, std::string>> CreateBeside(
     FileSystem& files, const std::string& target, std::uint32_t mode) {
   std::string dir = files.DirectoryOf(target);
-  auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  auto now =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   std::random_device device;
   std::uint64_t seed = now ^ (static_cast<std::uint64_t>(device()) << 32) ^ device();
   Problem taken;
@@ -174,7 +175,8 @@ std::string TemporaryName(const std::string& dir, const std::string& target, std
   mixed = (mixed ^ (mixed >> 31)) * 0xbf58476d1ce4e5b9ULL;
   mixed ^= mixed >> 29;
   std::string suffix;
-  for (int i = 0; i < 6; ++i, mixed /= 36) suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[mixed % 36];
+  for (int i = 0; i < 6; ++i, mixed /= 36)
+    suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[mixed % 36];
   return dir + "." + base + ".brelvik-" + suffix;
 }
 
@@ -182,7 +184,8 @@ std::unique_ptr<ByteSink> CreateOutput(FileSystem& files, const std::string& pat
                                        const std::string& description, Warnings& warnings) {
   CheckInterrupt();
   Result<FileStatus> old = files.Status(path);
-  if (!old && !old.Is(ProblemKind::kNotFound)) throw Cannot("create", description, old.problem().reason);
+  if (!old && !old.Is(ProblemKind::kNotFound))
+    throw Cannot("create", description, old.problem().reason);
   const bool exists = old.ok();
   if (exists) {
     if (old->kind == FileKind::kDirectory) {

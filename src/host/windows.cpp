@@ -297,7 +297,8 @@ Result<std::unique_ptr<ByteSource>> DiskFileSystem::OpenForReading(const std::st
   Handle handle(::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!handle.IsOpen()) return LastProblem();
-  return std::unique_ptr<ByteSource>(std::make_unique<HandleSource>(std::move(handle), description));
+  return std::unique_ptr<ByteSource>(
+      std::make_unique<HandleSource>(std::move(handle), description));
 }
 
 Result<std::unique_ptr<WritableFile>> DiskFileSystem::CreateNew(const std::string& path,
@@ -319,7 +320,8 @@ Result<void> DiskFileSystem::Rename(const std::string& from, const std::string& 
   // (or a file system that cannot) takes the plain rename.
   if (!::ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                       nullptr) &&
-      !::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      !::MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return LastProblem();
   }
   return {};
@@ -351,8 +353,15 @@ Result<FileStatus> DiskFileSystem::Status(const std::string& path) {
 }
 
 Result<FileStatus> DiskFileSystem::EntryStatus(const std::string& path) {
-  if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return LastProblem();
-  return Status(path);
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastProblem();
+  if (Result<FileStatus> status = Status(path)) return status;
+  // There, though it cannot be opened (a file in use without sharing): no identity.
+  FileStatus status;
+  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  status.kind = directory ? FileKind::kDirectory : FileKind::kRegular;
+  status.owner = kTheUser;
+  return status;
 }
 
 // Links are left to the host: the replace rule renames over the name itself.

@@ -64,8 +64,9 @@ LineReader& RunFiles::OpenLog(std::string_view typed) {
   std::string_view hint = typed.starts_with('-') ? " (brelvik --help shows how to call it)" : "";
   LineReader& log = Open(checked, description, false, hint);
   if (checked->shortened) {
-    warnings_.push_back("no file is named \"" + std::string(typed) + "\"; the 8.3 rules read it as \"" +
-                        RulesFormOf(*checked) + "\", another file");
+    warnings_.push_back("no file is named \"" + std::string(typed) +
+                        "\"; the 8.3 rules read it as \"" + RulesFormOf(*checked) +
+                        "\", another file");
   }
   return log;
 }
@@ -74,12 +75,13 @@ LineReader& RunFiles::OpenSettings(std::string_view name, std::string_view role)
   Result<FileName> checked = CheckName(files_, name);
   // The program's own name for it: the rules' form would tell the sysop nothing.
   Result<std::string> here = files_.CurrentDirectory();
-  return Open(checked, FileDescription(role, name) + " in " + (here ? *here : "the current directory"),
+  return Open(checked,
+              FileDescription(role, name) + " in " + (here ? *here : "the current directory"),
               true);
 }
 
-LineReader& RunFiles::Open(const Result<FileName>& checked, std::string description,
-                           bool settings, std::string_view hint) {
+LineReader& RunFiles::Open(const Result<FileName>& checked, std::string description, bool settings,
+                           std::string_view hint) {
   assert(!IsOpen());
   std::string path = PathOf(files_, checked, NameUse::kOpenExisting, description, hint);
   if (settings) RefuseUntrustedLinks(files_, path, NameUse::kOpenExisting, description);

@@ -11,11 +11,11 @@
 namespace brelvik {
 
 enum class ProblemKind {
-  kNotFound,      // nothing has that name
-  kExists,        // something already has it
-  kDenied,        // no permission, or a read-only file or disk
+  kNotFound,     // nothing has that name
+  kExists,       // something already has it
+  kDenied,       // no permission, or a read-only file or disk
   kIsDirectory,
-  kInvalidName,   // the board's file-name rules refuse it
+  kInvalidName,  // the board's file-name rules refuse it
   kOther,
 };
 
@@ -27,8 +27,9 @@ struct Problem {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::move(value)) {}  // NOLINT: a value is a success
-  Result(Problem problem) : state_(std::move(problem)) {}  // NOLINT: so is a problem a failure
+  // Either converts: a value is a success, a problem a failure.
+  Result(T value) : state_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(Problem problem) : state_(std::move(problem)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -57,7 +58,7 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Problem problem) : problem_(std::move(problem)) {}  // NOLINT: a problem is a failure
+  Result(Problem problem) : problem_(std::move(problem)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return !problem_.has_value(); }
   explicit operator bool() const { return ok(); }

@@ -63,7 +63,8 @@ TEST(NameLookup, HostNamesComeFirst) {
   } rows[] = {
       {"nordlys-board/logs/activity.log.1", NameUse::kOpenExisting,
        "nordlys-board/logs/activity.log.1"},
-      {"nordlys-board/LOGS/activity.log", NameUse::kOpenExisting, "nordlys-board/logs/ACTIVITY.LOG"},
+      {"nordlys-board/LOGS/activity.log", NameUse::kOpenExisting,
+       "nordlys-board/logs/ACTIVITY.LOG"},
       {"nordlys-board/logs/activity.log-20261224", NameUse::kOpenExisting,
        "nordlys-board/logs/ACTIVITY.LOG"},
       {"nordlys-board/logs/activity.log.2", NameUse::kOpenExisting,

@@ -46,8 +46,9 @@ TEST_F(RunFilesTest, OpensFilesUnderTheNameRules) {
       {"secret.log", "cannot open activity log \"secret.log\": Permission denied"},
       {"", "cannot open activity log \"\": no file name given"},
       {"A*.LOG", "cannot open activity log \"A*.LOG\": the character '*' is not allowed in a name"},
-      {"nodir/a.log", "cannot open activity log \"nodir/a.log\" (NODIR/A.LOG): No such file or "
-                      "directory"},
+      {"nodir/a.log",
+       "cannot open activity log \"nodir/a.log\" (NODIR/A.LOG): No such file or "
+       "directory"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(FailureOf([&] { run.OpenInput(row.name, "activity log"); }), row.message);
@@ -130,8 +131,9 @@ TEST_F(RunFilesTest, CreateFailures) {
       {"NODIR\\X.TXT", "cannot create bulletin \"NODIR\\X.TXT\": No such file or directory"},
       {"SUB", "cannot create bulletin \"SUB\": Is a directory"},
       {"A<B", "cannot create bulletin \"A<B\": the character '<' is not allowed in a name"},
-      {"DOORUSAGE.TXT", "cannot create bulletin \"DOORUSAGE.TXT\": a name of more than 8 "
-                        "characters may not have an extension"},
+      {"DOORUSAGE.TXT",
+       "cannot create bulletin \"DOORUSAGE.TXT\": a name of more than 8 "
+       "characters may not have an extension"},
       {"locked.txt", "cannot create bulletin \"locked.txt\": Permission denied"},
   };
   for (const Row& row : rows) {

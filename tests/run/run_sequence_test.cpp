@@ -86,8 +86,8 @@ TEST(RunSequence, FailuresLeaveTheFilesAsTheyWere) {
        [](MemoryFileSystem& files) { files.Fail(Step::kRename, "ansi.ans", "Input/output error"); },
        true, "cannot replace ANSI bulletin \"ansi.ans\": Input/output error"},
       {"the log cannot be read", "plain.txt", "ansi.ans",
-       [](MemoryFileSystem& files) { files.Fail(Step::kOpen, "activity.log", "Stale file handle"); },
-       false, "cannot open activity log \"activity.log\": Stale file handle"},
+       [](MemoryFileSystem& files) { files.Fail(Step::kOpen, "activity.log", "Stale handle"); },
+       false, "cannot open activity log \"activity.log\": Stale handle"},
   };
   for (const Row& row : rows) {
     Board board("Test BBS\r\n\r\n" + row.plain_path + "\r\n" + row.ansi_path + "\r\n");
@@ -154,7 +154,8 @@ TEST(RunSequence, TheHostsNamesThenTheRules) {
        "ansi.ans\r\n",
        {{"activity.log", kLog}, {"nordlys-board/bulletins/old", ""}}, "activity.log", 0, "",
        "  Test BBS - Door Usage 09-28-92 to 09-28-92", "nordlys-board/bulletins/plain.txt"},
-      {"a bulletin directory that is missing", "Test BBS\r\n\r\nbulletins/plain.txt\r\nansi.ans\r\n",
+      {"a bulletin directory that is missing",
+       "Test BBS\r\n\r\nbulletins/plain.txt\r\nansi.ans\r\n",
        {{"activity.log", kLog}}, "activity.log", 1,
        "brelvik: cannot create plain bulletin \"bulletins/plain.txt\" (BULLETIN.S/PLAIN.TXT): No "
        "such file or directory\n",

@@ -264,7 +264,8 @@ Result<std::unique_ptr<ByteSource>> MemoryFileSystem::OpenForReading(const std::
   if (!resolved) return resolved.problem();
   const Node* node = Find(*resolved);
   if (node == nullptr) return NotFound();
-  if (node->kind == FileKind::kDirectory) return Problem{ProblemKind::kIsDirectory, "Is a directory"};
+  if (node->kind == FileKind::kDirectory)
+    return Problem{ProblemKind::kIsDirectory, "Is a directory"};
   if (user_ != 0 && (node->mode & 0400) == 0) return Denied();
   return MemorySource(node->kind == FileKind::kRegular ? node->bytes : std::string());
 }
@@ -368,7 +369,8 @@ Result<std::unique_ptr<FileLock>> MemoryFileSystem::LockIfFree(const std::string
   const Node* node = Find(*resolved);
   if (node == nullptr) return NotFound();
   if (node->kind != FileKind::kRegular) return Problem{ProblemKind::kOther, "Invalid argument"};
-  if (held_.contains(node->id)) return Problem{ProblemKind::kOther, "Resource temporarily unavailable"};
+  if (held_.contains(node->id))
+    return Problem{ProblemKind::kOther, "Resource temporarily unavailable"};
   return std::unique_ptr<FileLock>(std::make_unique<MemoryLock>(FileId{1, node->id}));
 }
 
