@@ -28,7 +28,7 @@ std::string Found(const char* name, NameUse use) {
 }
 
 #if defined(_WIN32)
-TEST(FileNames, WindowsNamesThemselves) {
+TEST(DiskLookup, WindowsNamesThemselves) {
   // Drive letters and case-blind names are the host's own: the name is only shaped.
   EXPECT_EQ(Found("c:\\bbs\\activity.log", NameUse::kOpenExisting), "C:\\bbs\\activity.log");
   EXPECT_EQ(Found("bulletin.ansi", NameUse::kCreateOrReplace), "bulletin.ans");
@@ -37,7 +37,7 @@ TEST(FileNames, WindowsNamesThemselves) {
 }
 
 #else
-TEST(FileNames, DriveLettersNameTheOneTree) {
+TEST(DiskLookup, DriveLettersNameTheOneTree) {
   testing::TempDir dir;
   std::filesystem::create_directories(dir.Path() / "bbs");
   dir.Write("bbs/activity.log", "x");
@@ -49,7 +49,7 @@ TEST(FileNames, DriveLettersNameTheOneTree) {
 
 // A directory that cannot be searched is not a missing file: taken for one, a bulletin
 // would be created beside the file it was to replace.
-TEST(FileNames, ASearchThatFailsSaysWhy) {
+TEST(DiskLookup, ASearchThatFailsSaysWhy) {
   testing::TempDir dir;
   std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
   std::filesystem::create_directories(dir.Path() / "locked");
@@ -93,7 +93,7 @@ TEST(FileNames, ASearchThatFailsSaysWhy) {
   EXPECT_EQ(Found("..\\plain.txt", NameUse::kOpenExisting), "error: No such file or directory");
 }
 
-TEST(FileNames, ParentAboveTheRootFails) {
+TEST(DiskLookup, ParentAboveTheRootFails) {
   testing::InDirectory root("/");
   EXPECT_EQ(Found("..\\x.txt", NameUse::kOpenExisting), "error: '..' above the root directory");
 }
