@@ -79,7 +79,7 @@ Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse us
     auto entry = FindEntry(files, dir, name.written[i], name.capitals[i]);
     if (!entry) return entry.problem();
     if (!*entry) return missing;
-    dir += **entry + "/";
+    dir += **entry + "/";  // a host that matches case itself took its names as they are
   }
   auto entry = FindEntry(files, dir, name.written[last], name.capitals[last]);
   if (!entry) return entry.problem();

@@ -94,6 +94,28 @@ TEST_F(RunFilesTest, ABulletinMayNotBeAFileTheRunRead) {
   EXPECT_EQ(files.Read("doors.txt"), "x\r\n");
 }
 
+// The run's part of the link rule: settings files and bulletins, not the log.
+TEST_F(RunFilesTest, AsRootAnotherUsersLinkIsNotFollowed) {
+  files.AddFile("/home/bob/secret.txt", "x\r\n");
+  for (const char* name : {"brelvik1.cfg", "doors.txt", "activity.log"}) {
+    files.AddLink(name, "/home/bob/secret.txt");
+    files.SetOwner(name, 2000);
+  }
+  files.SetOwner("/board", 0);
+  files.SetUser(0);
+  const std::string link =
+      "belongs to user 2000, not to root or the directory's owner: not followed";
+  EXPECT_EQ(FailureOf([&] { run.OpenSettings("brelvik1.cfg", "site settings file"); }),
+            "cannot open site settings file \"brelvik1.cfg\" in /board: the symbolic link "
+            "\"/board/brelvik1.cfg\" " + link);
+  EXPECT_EQ(FailureOf([&] { run.CreateOutput("doors.txt", "plain bulletin"); }),
+            "cannot create plain bulletin \"doors.txt\": the symbolic link \"/board/doors.txt\" " +
+                link);
+  EXPECT_EQ(run.OpenLog("activity.log").ReadLine(), "x");
+  run.Close();
+  EXPECT_EQ(files.Read("/home/bob/secret.txt"), "x\r\n");
+}
+
 TEST_F(RunFilesTest, WarningsGoToTheRunsSink) {
   files.AddFile("ACTIVITY.LOG", "abc\r\n");
   run.OpenLog("activity.log-20031128");
