@@ -28,6 +28,9 @@
 #include "text/failure.h"
 #include "text/interrupt.h"
 
+// Logs grow past 4 GiB: a 32-bit host (armhf) needs the build's _FILE_OFFSET_BITS=64.
+static_assert(sizeof(off_t) >= 8, "file offsets must be 64-bit");
+
 namespace brelvik {
 
 namespace {

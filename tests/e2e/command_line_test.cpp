@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "brelvik_emulator.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 #if !defined(_WIN32)
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/terminal.h"
 #endif
 
 namespace brelvik {
@@ -181,22 +181,10 @@ TEST(SysopBoard, UsualSetUps) {
 // Under a terminal the options send no escape sequence: no clear, no colour.
 TEST(CommandLine, OptionsLeaveTheTerminalAlone) {
   for (const char* option : {"--help", "--version"}) {
-    int master = -1;
-    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      testing::ExecProgram(BRELVIK_EXE, {option});
-    }
-    std::string screen;
-    char chunk[512];
-    ssize_t got;
-    while ((got = ::read(master, chunk, sizeof chunk)) > 0) {
-      screen.append(chunk, static_cast<std::size_t>(got));
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
+    TempDir dir;
+    testing::ProgramOnTerminal program(dir.Path(), {option}, /*input_terminal=*/true);
+    EXPECT_EQ(program.Wait(), 0) << option;
+    const std::string& screen = program.Shown();
     EXPECT_NE(screen.find("brelvik"), std::string::npos) << option;
     EXPECT_EQ(screen.find('\x1b'), std::string::npos) << option << ": " << screen;
   }
@@ -267,31 +255,12 @@ std::vector<Example> DocumentExamples() {
 
 // `command` run by sh in `dir` with nothing in its environment but PATH, as cron runs it.
 ProgramResult RunShell(const fs::path& dir, const std::string& command, const std::string& path) {
-  TempDir capture;
-  fs::path out_path = capture.Path() / "out";
-  fs::path err_path = capture.Path() / "err";
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::string path_variable = "PATH=" + path;
-    std::string home = "HOME=" + dir.string();
-    char* env[] = {path_variable.data(), home.data(), nullptr};
+  std::string path_variable = "PATH=" + path;
+  std::string home = "HOME=" + dir.string();
+  char* env[] = {path_variable.data(), home.data(), nullptr};
+  return testing::RunChild(dir, [&] {
     ::execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), env);
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ProgramResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = testing::ReadFile(out_path);
-  result.err = testing::ReadFile(err_path);
-  return result;
+  });
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {

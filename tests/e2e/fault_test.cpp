@@ -16,6 +16,7 @@
 
 #include "support/bulletin_sizes.h"
 #include "support/other_user.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/terminal.h"
 #include "support/wait.h"

@@ -23,6 +23,7 @@
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
 #include "support/other_user.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "text/interrupt.h"

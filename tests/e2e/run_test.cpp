@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/bulletin_sizes.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace brelvik {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace brelvik::testing {

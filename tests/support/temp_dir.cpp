@@ -2,17 +2,9 @@
 
 #include "board/file_names.h"
 
-#if !defined(_WIN32)
-#include "support/other_user.h"
-#include "support/wait.h"
-#endif
-
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -23,7 +15,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "brelvik_emulator.h"
 
 namespace brelvik::testing {
 
@@ -128,112 +119,5 @@ std::string DescribeDifference(std::string_view expected, std::string_view actua
       << HexDump(actual, from, std::min(actual.size(), at + 48));
   return out.str();
 }
-
-#if defined(_WIN32)
-ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& args,
-                         const ChildLimits&) {
-  TempDir capture;
-  fs::path out_path = capture.Path() / "out";
-  fs::path err_path = capture.Path() / "err";
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  auto open = [&](const fs::path& path, DWORD access, DWORD disposition) {
-    return ::CreateFileA(path.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  };
-  HANDLE in = open("NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE out = open(out_path, GENERIC_WRITE, CREATE_ALWAYS);
-  HANDLE err = open(err_path, GENERIC_WRITE, CREATE_ALWAYS);
-  std::string command = "\"" + std::string(BRELVIK_EXE) + "\"";
-  for (const std::string& arg : args) command += " " + arg;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process{};
-  ProgramResult result;
-  std::string cwd = dir.string();
-  if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(),
-                       &startup, &process)) {
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    ::GetExitCodeProcess(process.hProcess, &code);
-    result.status = static_cast<int>(code);
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
-  }
-  ::CloseHandle(in);
-  ::CloseHandle(out);
-  ::CloseHandle(err);
-  result.out = ReadFile(out_path);
-  result.err = ReadFile(err_path);
-  return result;
-}
-
-#else
-namespace {
-std::string Drain(int fd) {
-  std::string text;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
-  ::close(fd);
-  return text;
-}
-}  // namespace
-
-void ExecProgram(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<std::string> words = {BRELVIK_EMULATOR};
-  words.push_back(program);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
-}
-
-ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& args,
-                         const ChildLimits& limits) {
-  // Output goes through files, so neither stream can block the other.
-  TempDir capture;
-  fs::path out_path = capture.Path() / "out";
-  fs::path err_path = capture.Path() / "err";
-  const OtherUser nobody = Nobody();
-  // Made before the fork: a child of a test with threads may not allocate.
-  std::vector<std::string> variables = limits.environment;
-  std::vector<char*> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) environment.push_back(*variable);
-  for (std::string& variable : variables) environment.push_back(variable.data());
-  environment.push_back(nullptr);
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (!limits.environment.empty()) environ = environment.data();
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (limits.file_size_limit >= 0) {
-      rlimit limit{static_cast<rlim_t>(limits.file_size_limit),
-                   static_cast<rlim_t>(limits.file_size_limit)};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
-    }
-    if (limits.drop_root && ::geteuid() == 0 && !BecomeUser(nobody)) ::_exit(125);
-    ExecProgram(limits.program.empty() ? BRELVIK_EXE : limits.program, args);
-  }
-  // A program that hangs fails its test rather than holding up the whole run.
-  ProgramResult result;
-  result.status = WaitForExit(child, Deadline());
-  if (result.status < 0) KillAndReap(child);
-  result.out = Drain(::open(out_path.c_str(), O_RDONLY));
-  result.err = Drain(::open(err_path.c_str(), O_RDONLY));
-  return result;
-}
-
-#endif
 
 }  // namespace brelvik::testing

@@ -46,28 +46,4 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 // A readable picture of bytes around the first difference, for failure messages.
 std::string DescribeDifference(std::string_view expected, std::string_view actual);
 
-struct ProgramResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-struct ChildLimits {
-  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 for none
-  bool drop_root = false;          // run as nobody when started as root, so modes count
-  std::string program;             // a copy of the program to run; empty for the built one
-  std::vector<std::string> environment;  // NAME=VALUE, added to the child's
-};
-
-// Runs the built program in `dir` with these arguments, standard input from /dev/null.
-// A run that outlives its deadline (support/wait.h) is killed and reported as status -1.
-ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                         const ChildLimits& limits = {});
-
-#if !defined(_WIN32)
-// In a forked child: replaces it with `program` (the built one, or a copy) and these
-// arguments, through the emulator when it was built for another machine.
-[[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args);
-#endif
-
 }  // namespace brelvik::testing

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "support/temp_dir.h"
+#include "support/process.h"
 
 namespace brelvik::testing {
 

@@ -1,0 +1,34 @@
+# Sourced by every stage in .ci/stages/: strict mode, the checkout as the working
+# directory, the build's parallelism, and a check that what the stage's "# needs:"
+# (Debian packages) and "# architectures:" (for apt, foreign ones) lines name is there.
+# Only the install stage changes the machine; the others stop here when it has not run.
+set -euo pipefail
+stage_file=$(realpath "$0")
+stage=$(basename "$stage_file" .sh)
+stage=${stage#[0-9][0-9]-}
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+
+# The words of every "# KEY: ..." line of the given stage files.
+stage_words() {
+  local key=$1
+  shift
+  sed -n "s/^# $key: *//p" "$@" | tr ' ' '\n' | sed '/^$/d' | sort -u
+}
+
+missing=()
+for package in $(stage_words needs "$stage_file"); do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+foreign=$(dpkg --print-foreign-architectures)
+for arch in $(stage_words architectures "$stage_file"); do
+  grep -qx "$arch" <<<"$foreign" || missing+=("the $arch architecture in apt")
+done
+if ((${#missing[@]})) && [[ $stage != install ]]; then
+  printf -v list '%s, ' "${missing[@]}"
+  echo "stage $stage needs what this machine lacks: ${list%, }; .ci/run install adds it" >&2
+  exit 1
+fi
