@@ -8,9 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string name(reinterpret_cast<const char*>(data), size);
-  brelvik::NameCheck check = brelvik::NormalizeFileName(name);
-  if (!check.error.empty()) return 0;
-  const brelvik::FileName& out = check.name;
+  brelvik::Result<brelvik::FileName> check = brelvik::NormalizeFileName(name);
+  if (!check) return 0;
+  const brelvik::FileName& out = *check;
   if (out.board_form.size() > 129) std::abort();
   if (out.written.empty() || out.written.size() != out.capitals.size()) std::abort();
   for (char c : out.board_form) {

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "config/door_table.h"
-#include "run/open_file.h"
+#include "host/file_system.h"
+#include "run/run_files.h"
 #include "run/run_sequence.h"
 
 namespace {
@@ -83,14 +84,16 @@ int RunOne(const std::uint8_t* data, std::size_t size, std::string& name_line,
   std::remove("ansi.ans");
 
   QuietConsole console;
-  int status = brelvik::RunSequence("activity.log", console);
+  brelvik::DiskFileSystem disk;
+  int status = brelvik::RunSequence("activity.log", console, disk);
   if (status != 0 && status != 1) std::abort();
   if (status != 0) return status;
 
   // The door names as read decide which rows are written.
-  brelvik::OpenFile file;
+  brelvik::Warnings warnings;
+  brelvik::RunFiles file(disk, warnings);
   brelvik::DoorTable doors;
-  brelvik::ReadDoorList(file.OpenReader(brelvik::kDoorListFile, "door list"), doors);
+  brelvik::ReadDoorList(file.OpenInput(brelvik::kDoorListFile, "door list"), doors);
   file.Close();
   for (int pair = 1; pair <= 40; ++pair) {
     if (doors.Door(2 * pair - 1).name.empty()) continue;

@@ -74,12 +74,10 @@ Level ShapeLevel(std::string_view level) {
 
 char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-NameCheck NormalizeFileName(std::string_view name, const ExactEntryProbe& exact) {
-  NameCheck check;
-  FileName& out = check.name;
-  auto fail = [&check](std::string reason) {
-    check.error = std::move(reason);
-    return check;
+Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe& exact) {
+  FileName out;
+  auto fail = [](std::string reason) -> Result<FileName> {
+    return Problem{ProblemKind::kInvalidName, std::move(reason)};
   };
   if (name.empty()) return fail("no file name given");
 
@@ -164,7 +162,7 @@ NameCheck NormalizeFileName(std::string_view name, const ExactEntryProbe& exact)
   if (by_rules && counted > kNameLimit) {
     return fail("the name is longer than " + std::to_string(kNameLimit) + " characters");
   }
-  return check;
+  return out;
 }
 
 std::string RulesFormOf(const FileName& name) {

@@ -1,10 +1,12 @@
 #pragma once
 // The board's file-name rules (drive letters, capitals, 8.3 levels, 129 characters) as
-// pure functions: what a name means. Finding it on disk is the host's (host/host.h).
+// pure functions: what a name means. Finding it on disk is files/name_lookup.h's.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/result.h"
 
 namespace brelvik {
 
@@ -30,11 +32,6 @@ struct FileName {
   bool shortened = false;
 };
 
-struct NameCheck {
-  FileName name;
-  std::string error;  // empty when the name is valid
-};
-
 // Whether the directory that the host levels of `so_far` name holds an entry called
 // exactly `level`: the host's answer, asked level by level until it says no.
 using ExactEntryProbe = std::function<bool(const FileName& so_far, std::string_view level)>;
@@ -42,8 +39,8 @@ using ExactEntryProbe = std::function<bool(const FileName& so_far, std::string_v
 // The name under the rules. With a probe, each level that the host has exactly as
 // written is taken as it is, and the rules apply from the first level it lacks: only
 // that rest is checked and counted toward the 129 characters. `.` and `..` always
-// follow the rules.
-NameCheck NormalizeFileName(std::string_view name, const ExactEntryProbe& exact = {});
+// follow the rules. A name the rules refuse is a kInvalidName problem.
+Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe& exact = {});
 
 // The name as it is looked up, for messages: drive, levels in their 8.3 form in the case
 // they were written, `.` and `..` resolved, joined by the name's own separator

@@ -1,5 +1,5 @@
-// The POSIX side of the host: file descriptors, signals, termios, and a lookup of each
-// name level that ignores case, since the board's names are case-blind and ours are not.
+// The POSIX side of the host: file descriptors, signals, termios, and the disk's file
+// primitives (files/ builds the board's rules on them).
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -17,12 +17,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <memory>
 #include <string>
-#include <optional>
 #include <utility>
 #include <vector>
 
+#include "host/file_system.h"
 #include "host/host.h"
 #include "text/failure.h"
 #include "text/interrupt.h"
@@ -125,7 +126,7 @@ class FdSource : public ByteSource {
       ssize_t got = ::read(fd_.Get(), into, size);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR || errno == EAGAIN) continue;
-      throw Failure("cannot read " + description_ + ": " + std::strerror(errno));
+      throw Cannot("read", description_, std::strerror(errno));
     }
   }
 
@@ -140,73 +141,6 @@ class FdSource : public ByteSource {
   bool slow_;
   std::string description_;
 };
-
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Capital(a[i]) != Capital(b[i])) return false;
-  }
-  return true;
-}
-
-// What a stat of `path` says: 0 when something is there, ENOENT when nothing is, or why
-// the system could not tell (no permission, a level that is not a directory, ...).
-int StatError(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? 0 : errno;
-}
-
-struct Entry {
-  std::optional<std::string> name;  // empty when no entry matches
-  int error = 0;                    // set when the directory could not be searched
-};
-
-// The entry of `dir` that names `level`: the name as written, then in capitals, then
-// the first entry in byte order that differs from it only in case. A directory that
-// cannot be read is an error, never "no such entry": taking it for one would create a
-// second, differently-cased bulletin beside the existing one.
-Entry FindEntry(const std::string& dir, const std::string& written, const std::string& capitals) {
-  int error = StatError(dir + written);
-  if (error == 0) return {written, 0};
-  if (error == ENOENT && capitals != written) {
-    error = StatError(dir + capitals);
-    if (error == 0) return {capitals, 0};
-  }
-  if (error != ENOENT) return {{}, error};
-  DirStream stream(::opendir(dir.empty() ? "." : dir.c_str()));
-  if (!stream) return {{}, errno};
-  std::optional<std::string> best;
-  for (;;) {
-    errno = 0;  // readdir gives null both at the end and on an error
-    const dirent* entry = ::readdir(stream.get());
-    if (entry == nullptr) {
-      if (errno != 0) return {{}, errno};
-      break;
-    }
-    std::string_view candidate = entry->d_name;
-    if (SameIgnoringCase(candidate, capitals) && (!best || candidate < *best)) {
-      best = std::string(candidate);
-    }
-  }
-  return {best, 0};
-}
-
-// The number of levels of the current directory, or -1 (errno set) when the system
-// cannot give it.
-int CurrentDirectoryDepth() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return -1;
-    buffer.resize(buffer.size() * 2);
-  }
-  int depth = 0;
-  std::string_view path = buffer.data();
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != '/' && (i == 0 || path[i - 1] == '/')) ++depth;
-  }
-  return depth;
-}
 
 
 // How long the console may hold up a stopped run, all its writes together: a reader
@@ -313,387 +247,6 @@ void PrepareHost() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-std::unique_ptr<ByteSource> OpenHostInput(const std::string& path, const std::string& description) {
-  Fd fd;
-  do {
-    CheckInterrupt();
-    fd = Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  } while (!fd.IsOpen() && errno == EINTR);
-  if (!fd.IsOpen()) throw Failure("cannot open " + description + ": " + std::strerror(errno));
-  struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0) {
-    throw Failure("cannot open " + description + ": " + std::strerror(errno));
-  }
-  if (S_ISDIR(info.st_mode)) throw Failure("cannot open " + description + ": " + std::strerror(EISDIR));
-  return std::make_unique<FdSource>(std::move(fd), !S_ISREG(info.st_mode), description);
-}
-
-namespace {
-
-// A bulletin's bytes: written in place, or, given the name of a new file beside the
-// target, written there and renamed over the target on Close.
-class FdSink : public ByteSink {
- public:
-  FdSink(Fd fd, std::string description) : fd_(std::move(fd)), description_(std::move(description)) {}
-  FdSink(Fd fd, std::string temp, std::string target, std::string description)
-      : fd_(std::move(fd)),
-        temp_(std::move(temp)),
-        target_(std::move(target)),
-        description_(std::move(description)) {}
-  FdSink(const FdSink&) = delete;
-  FdSink& operator=(const FdSink&) = delete;
-  ~FdSink() override { Discard(); }
-
-  void Write(const char* data, std::size_t size) override {
-    std::size_t done = 0;
-    while (done < size) {
-      ssize_t wrote = ::write(fd_.Get(), data + done, size - done);
-      if (wrote < 0) {
-        if (errno == EINTR) continue;
-        Fail("cannot write ", errno);
-      }
-      if (wrote == 0) Fail("cannot write ", ENOSPC);
-      done += static_cast<std::size_t>(wrote);
-    }
-  }
-
-  void Close() override {
-    if (!fd_.IsOpen()) return;
-    if (temp_.empty()) {
-      if (::close(fd_.Release()) != 0 && errno != EINTR) {
-        throw Failure("cannot close " + description_ + ": " + std::strerror(errno));
-      }
-      return;
-    }
-    // On disk before it has the name: a crash after the rename must not leave a file
-    // whose blocks never got there.
-    if (::fsync(fd_.Get()) != 0) Fail("cannot write ", errno);
-    // Its lock stays held through the rename: a run that cleans up sees it in use.
-    Fd lock(::dup(fd_.Get()));
-    if (::close(fd_.Release()) != 0 && errno != EINTR) Fail("cannot close ", errno);
-    // A stop that came while it was written out keeps the old bulletin.
-    if (InterruptRequested()) {
-      Discard();
-      ThrowInterrupted();
-    }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("cannot replace ", errno);
-    temp_.clear();
-    SyncDirectory();
-  }
-
-  void Abandon(std::string_view unwritten) override {
-    if (temp_.empty()) {
-      ByteSink::Abandon(unwritten);
-    } else {
-      Discard();
-    }
-  }
-
-  bool IsOpen() const override { return fd_.IsOpen(); }
-
- private:
-  // Throws a file written aside away; the old one was never touched.
-  void Discard() {
-    fd_.Reset();
-    if (!temp_.empty()) ::unlink(std::exchange(temp_, {}).c_str());
-  }
-
-  [[noreturn]] void Fail(const char* what, int error) {
-    Discard();
-    throw Failure(what + description_ + ": " + std::strerror(error));
-  }
-
-  // The new name itself on disk. A file system that cannot sync a directory still has
-  // the file; one whose disk fails may lose the name in a crash, and the run fails.
-  void SyncDirectory() {
-    std::size_t slash = target_.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.IsOpen() || ::fsync(fd.Get()) == 0) return;
-    const int error = errno;
-    if (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EROFS ||
-        error == EBADF || error == EINTR) {
-      return;
-    }
-    throw Failure("cannot sync the directory of " + description_ +
-                  " (the new bulletin is in place but may not survive a crash): " +
-                  std::strerror(error));
-  }
-
-  Fd fd_;
-  std::string temp_;  // empty when written in place
-  std::string target_;
-  std::string description_;
-};
-
-[[noreturn]] void FailCreate(const std::string& description, int error) {
-  throw Failure("cannot create " + description + ": " + std::strerror(error));
-}
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The file that output to `path` writes: the end of its chain of symbolic links, so that
-// a link stays a link and the file it names is replaced. Empty for a link into /proc.
-std::string FollowLinks(std::string path) {
-  std::vector<char> link(256);
-  for (int hop = 0; hop < 40; ++hop) {  // a loop has failed the caller's stat already
-    if (path.rfind("/proc/", 0) == 0) return {};
-    ssize_t length;
-    while ((length = ::readlink(path.c_str(), link.data(), link.size())) >= 0 &&
-           static_cast<std::size_t>(length) == link.size()) {
-      link.resize(link.size() * 2);
-    }
-    if (length <= 0) return path;  // not a link
-    std::string next(link.data(), static_cast<std::size_t>(length));
-    path = next.front() == '/' ? next : DirectoryOf(path) + next;
-  }
-  return path;
-}
-
-// A new file beside `target`, made by this call alone.
-Fd CreateBeside(const std::string& target, mode_t mode, std::string& temp) {
-  std::string dir = DirectoryOf(target);
-  std::string base = target.substr(dir.size(), 200);  // room for the suffix in a name
-  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  auto seed = static_cast<std::uint64_t>(now) ^ (static_cast<std::uint64_t>(::getpid()) << 40);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::uint64_t mixed = seed + 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(attempt + 1);
-    mixed = (mixed ^ (mixed >> 31)) * 0xbf58476d1ce4e5b9ULL;
-    mixed ^= mixed >> 29;
-    std::string suffix;
-    for (int i = 0; i < 6; ++i, mixed /= 36) {
-      suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[mixed % 36];
-    }
-    temp = dir + "." + base + ".brelvik-" + suffix;
-    Fd fd;
-    do {
-      fd = Fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
-    } while (!fd.IsOpen() && errno == EINTR);
-    if (!fd.IsOpen()) {
-      if (errno != EEXIST) return fd;
-      continue;
-    }
-    // Held for the run: another run removes only the files nobody holds. One that took
-    // this file for a leftover before the lock has it, or has removed it: try again.
-    struct stat info {};
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) continue;  // a file system without locks: none held
-    } else if (::fstat(fd.Get(), &info) == 0 && info.st_nlink == 0) {
-      continue;
-    }
-    return fd;
-  }
-  errno = EEXIST;
-  return Fd();
-}
-
-bool IsTemporarySuffix(std::string_view suffix) {
-  if (suffix.size() != 6) return false;
-  for (char c : suffix) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
-  }
-  return true;
-}
-
-// The files beside `target` that runs killed on the way left (CreateBeside's names),
-// removed when none holds its lock; any other file is left alone.
-void RemoveLeftovers(const std::string& target) {
-  std::string dir = DirectoryOf(target);
-  std::string prefix = "." + target.substr(dir.size(), 200) + ".brelvik-";
-  std::vector<std::string> found;
-  {
-    DirStream stream(::opendir(dir.empty() ? "." : dir.c_str()));
-    if (!stream) return;
-    while (const dirent* entry = ::readdir(stream.get())) {
-      std::string_view name = entry->d_name;
-      if (name.substr(0, prefix.size()) == prefix && IsTemporarySuffix(name.substr(prefix.size()))) {
-        found.emplace_back(name);
-      }
-    }
-  }
-  for (const std::string& name : found) {
-    std::string path = dir + name;
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    Fd fd(::open(path.c_str(), O_RDONLY | flags));
-    if (!fd.IsOpen() && errno == EACCES) fd = Fd(::open(path.c_str(), O_WRONLY | flags));
-    struct stat held {}, named {};
-    if (!fd.IsOpen() || ::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode) ||
-        ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-      continue;
-    }
-    if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino) {
-      ::unlink(path.c_str());
-    }
-  }
-}
-
-// "user 1001 (bob)", or "user 1001" for an id the user database does not know.
-std::string UserName(uid_t uid) {
-  std::string text = "user " + std::to_string(uid);
-  if (const passwd* entry = ::getpwuid(uid)) text += std::string(" (") + entry->pw_name + ")";
-  return text;
-}
-
-// Where a directory is, for a message the sysop reads in a mail from cron.
-std::string AbsoluteDirectory(const std::string& dir) {
-  char* real = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
-  if (real == nullptr) return dir;
-  std::string text = real;
-  std::free(real);
-  return text;
-}
-
-// Whether a rename can put a new file where `file` is, at `target`. Not when the links
-// lead through /proc, whose links (/dev/stdout) stand for open files rather than names,
-// when the file is mounted on its own (a container's bind mount), or when it is another
-// user's in a sticky directory such as /tmp: those are written in place, as always.
-bool MayReplace(const std::string& target, const struct stat& file) {
-  if (target.empty()) return false;
-  std::string dir = DirectoryOf(target);
-  struct stat info {};
-  if (::stat(dir.empty() ? "." : dir.c_str(), &info) != 0) return true;  // the create will say
-  if (info.st_dev != file.st_dev) return false;
-  uid_t me = ::geteuid();
-  return me == 0 || file.st_uid == me || (info.st_mode & S_ISVTX) == 0 || info.st_uid == me;
-}
-
-// The old file's permissions on the new one; as root its owner and group too. Best
-// effort: a file system that keeps none (FAT) refuses, and then they do not matter; a
-// group we are not in leaves ours.
-void CarryOver(int fd, const struct stat& old) {
-  // Owner first: a change of owner clears set-user-ID bits that the mode then restores.
-  int refused = ::geteuid() == 0 ? ::fchown(fd, old.st_uid, old.st_gid)
-                                 : ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  refused |= ::fchmod(fd, old.st_mode & 07777);
-  static_cast<void>(refused);
-}
-
-HostOutput CreateInPlace(const std::string& path, const std::string& description,
-                         std::string warning = {}) {
-  Fd fd;
-  do {
-    CheckInterrupt();
-    fd = Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-  } while (!fd.IsOpen() && errno == EINTR);
-  if (!fd.IsOpen()) FailCreate(description, errno);
-  return {std::make_unique<FdSink>(std::move(fd), description), std::move(warning)};
-}
-
-}  // namespace
-
-std::optional<FileId> HostFileId(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
-HostOutput CreateHostOutput(const std::string& path, const std::string& description) {
-  CheckInterrupt();
-  struct stat info {};
-  const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (!exists && errno != ENOENT) FailCreate(description, errno);
-  if (exists) {
-    if (S_ISDIR(info.st_mode)) FailCreate(description, EISDIR);
-    if (!S_ISREG(info.st_mode)) return CreateInPlace(path, description);
-    // Refused as emptying it in place would be (read-only, in use as a program, on a
-    // read-only disk), without opening it: a watcher must not see it written. Real and
-    // effective ids are the same for us, so access() asks what open() would.
-    if (::access(path.c_str(), W_OK) != 0) FailCreate(description, errno);
-  }
-  std::string target = FollowLinks(path);
-  if (exists ? !MayReplace(target, info) : target.empty()) return CreateInPlace(path, description);
-  RemoveLeftovers(target);
-  std::string temp;
-  Fd fd = CreateBeside(target, exists ? info.st_mode & 0777 : 0666, temp);
-  if (!fd.IsOpen()) {
-    // A file we may write in a directory we may not write: in place, as it always was,
-    // but the sysop should know what that risks.
-    if (exists && (errno == EACCES || errno == EPERM)) {
-      std::string why = std::strerror(errno);
-      return CreateInPlace(
-          path, description,
-          description + " is written in place, so a full disk or a kill can leave it cut short "
-                        "and callers can read it half-written: " + UserName(::geteuid()) +
-              " may not create files in its directory " + AbsoluteDirectory(DirectoryOf(target)) +
-              " (" + why + "), which replacing it whole needs; make that directory writable "
-                           "for the user that runs the job");
-    }
-    FailCreate(description, errno);
-  }
-  if (exists) CarryOver(fd.Get(), info);
-  return {std::make_unique<FdSink>(std::move(fd), std::move(temp), std::move(target), description),
-          {}};
-}
-
-namespace {
-
-// The target of a symbolic link; empty when it cannot be read.
-std::string ReadLink(const std::string& path) {
-  std::vector<char> link(256);
-  ssize_t length;
-  while ((length = ::readlink(path.c_str(), link.data(), link.size())) >= 0 &&
-         static_cast<std::size_t>(length) == link.size()) {
-    link.resize(link.size() * 2);
-  }
-  return length > 0 ? std::string(link.data(), static_cast<std::size_t>(length)) : std::string();
-}
-
-}  // namespace
-
-std::string RefusedLink(const std::string& path) {
-  if (::geteuid() != 0 || path.empty()) return {};
-  // The levels still to walk, the next one last; `resolved` is where the walk stands,
-  // an absolute path without links ("" for the root).
-  std::vector<std::string> rest;
-  auto walk_next = [&rest](const std::string& text) {
-    std::vector<std::string> levels;
-    for (std::size_t at = 0; at <= text.size();) {
-      std::size_t slash = std::min(text.find('/', at), text.size());
-      if (slash > at) levels.push_back(text.substr(at, slash - at));
-      at = slash + 1;
-    }
-    rest.insert(rest.end(), levels.rbegin(), levels.rend());
-  };
-  std::string resolved;
-  if (path.front() != '/') {
-    resolved = HostCurrentDirectory();
-    if (resolved.empty() || resolved.front() != '/') return {};
-    if (resolved == "/") resolved.clear();
-  }
-  walk_next(path);
-  for (int links = 0; !rest.empty();) {
-    std::string level = std::move(rest.back());
-    rest.pop_back();
-    if (level == ".") continue;
-    if (level == "..") {
-      resolved.erase(std::min(resolved.rfind('/'), resolved.size()));
-      continue;
-    }
-    std::string next = resolved + "/" + level;
-    struct stat link {};
-    if (::lstat(next.c_str(), &link) != 0) return {};  // nothing further to follow
-    if (!S_ISLNK(link.st_mode)) {
-      resolved = std::move(next);
-      continue;
-    }
-    struct stat dir {};
-    if (::stat(resolved.empty() ? "/" : resolved.c_str(), &dir) != 0) return {};
-    if (link.st_uid != 0 && link.st_uid != dir.st_uid) {
-      return "the symbolic link \"" + next + "\" belongs to " + UserName(link.st_uid) +
-             ", not to root or the directory's owner: not followed";
-    }
-    std::string target = ReadLink(next);
-    if (target.empty() || ++links > 40) return {};  // the open says what is wrong
-    if (target.front() == '/') resolved.clear();
-    walk_next(target);
-  }
-  return {};
-}
-
 std::string HostLineEndAdvice(const std::string& path) {
   // Pasted as it is: never taken for an option, quoted for the shell unless plainly safe.
   const std::string file = path.starts_with('-') ? "./" + path : path;
@@ -711,54 +264,267 @@ std::string HostLineEndAdvice(const std::string& path) {
   return "convert it with: sed -i 's/$/\\r/' " + shown;
 }
 
-std::string HostCurrentDirectory() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return "the current directory";
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
-}
-
 namespace {
 
-// The directory that the name's first `levels` levels name, ending in '/' (or empty).
-std::string DirectoryOfLevels(const FileName& name, std::size_t levels) {
+Problem ProblemOf(int error) {
+  ProblemKind kind = ProblemKind::kOther;
+  if (error == ENOENT) kind = ProblemKind::kNotFound;
+  if (error == EEXIST) kind = ProblemKind::kExists;
+  if (error == EACCES || error == EPERM) kind = ProblemKind::kDenied;
+  if (error == EISDIR) kind = ProblemKind::kIsDirectory;
+  return {kind, std::strerror(error)};
+}
+
+FileStatus StatusOf(const struct stat& info) {
+  FileStatus status;
+  status.kind = S_ISREG(info.st_mode)   ? FileKind::kRegular
+                : S_ISDIR(info.st_mode) ? FileKind::kDirectory
+                : S_ISLNK(info.st_mode) ? FileKind::kLink
+                                        : FileKind::kOther;
+  status.mode = static_cast<std::uint32_t>(info.st_mode & 07777);
+  status.owner = static_cast<std::uint32_t>(info.st_uid);
+  status.group = static_cast<std::uint32_t>(info.st_gid);
+  status.id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return status;
+}
+
+// Opens `path`, again after a signal that was not a stop.
+Fd OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  Fd fd;
+  do {
+    CheckInterrupt();
+    fd = Fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode));
+  } while (!fd.IsOpen() && errno == EINTR);
+  return fd;
+}
+
+class FdFile : public WritableFile {
+ public:
+  FdFile(Fd fd, bool held) : fd_(std::move(fd)), held_(held) {}
+
+  Result<void> Write(const char* data, std::size_t size) override {
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t wrote = ::write(fd_.Get(), data + done, size - done);
+      if (wrote < 0) {
+        if (errno == EINTR) continue;
+        return ProblemOf(errno);
+      }
+      if (wrote == 0) return ProblemOf(ENOSPC);
+      done += static_cast<std::size_t>(wrote);
+    }
+    return {};
+  }
+
+  Result<void> Sync() override {
+    if (::fsync(fd_.Get()) != 0) return ProblemOf(errno);
+    return {};
+  }
+
+  Result<void> Close() override {
+    // Its lock stays held until this goes: a run that cleans up sees it in use.
+    if (held_) lock_ = Fd(::dup(fd_.Get()));
+    if (::close(fd_.Release()) != 0 && errno != EINTR) return ProblemOf(errno);
+    return {};
+  }
+
+  void TakeOwnerAndMode(const FileStatus& old) override {
+    // Owner first: a change of owner clears set-user-ID bits that the mode then restores.
+    // A group we are not in leaves ours.
+    int refused = ::geteuid() == 0 ? ::fchown(fd_.Get(), old.owner, old.group)
+                                   : ::fchown(fd_.Get(), static_cast<uid_t>(-1), old.group);
+    refused |= ::fchmod(fd_.Get(), old.mode & 07777);
+    static_cast<void>(refused);
+  }
+
+ private:
+  Fd fd_;
+  bool held_;
+  Fd lock_;
+};
+
+class FdLock : public FileLock {
+ public:
+  FdLock(Fd fd, FileId id) : FileLock(id), fd_(std::move(fd)) {}
+
+ private:
+  Fd fd_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ByteSource>> DiskFileSystem::OpenForReading(const std::string& path,
+                                                                   const std::string& description) {
+  Fd fd = OpenRetrying(path, O_RDONLY);
+  if (!fd.IsOpen()) return ProblemOf(errno);
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0) return ProblemOf(errno);
+  if (S_ISDIR(info.st_mode)) return ProblemOf(EISDIR);
+  return std::unique_ptr<ByteSource>(
+      std::make_unique<FdSource>(std::move(fd), !S_ISREG(info.st_mode), description));
+}
+
+Result<std::unique_ptr<WritableFile>> DiskFileSystem::CreateNew(const std::string& path,
+                                                                std::uint32_t mode) {
+  Fd fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
+  if (!fd.IsOpen()) return ProblemOf(errno);
+  // Held for the run: another run removes only the files nobody holds. One that took
+  // this file for a leftover before the lock has it, or has removed it: the name is
+  // taken as far as the caller goes.
+  struct stat info {};
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return ProblemOf(EEXIST);  // else no locks here: none held
+  } else if (::fstat(fd.Get(), &info) == 0 && info.st_nlink == 0) {
+    return ProblemOf(EEXIST);
+  }
+  return std::unique_ptr<WritableFile>(std::make_unique<FdFile>(std::move(fd), true));
+}
+
+Result<std::unique_ptr<WritableFile>> DiskFileSystem::OpenInPlace(const std::string& path) {
+  Fd fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!fd.IsOpen()) return ProblemOf(errno);
+  return std::unique_ptr<WritableFile>(std::make_unique<FdFile>(std::move(fd), false));
+}
+
+Result<void> DiskFileSystem::SyncDirectory(const std::string& directory) {
+  Fd fd(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.IsOpen() || ::fsync(fd.Get()) == 0) return {};
+  const int error = errno;
+  // A file system that cannot sync a directory still has the file.
+  if (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EROFS ||
+      error == EBADF || error == EINTR) {
+    return {};
+  }
+  return ProblemOf(error);
+}
+
+Result<void> DiskFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return ProblemOf(errno);
+  return {};
+}
+
+Result<void> DiskFileSystem::Remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return ProblemOf(errno);
+  return {};
+}
+
+Result<FileStatus> DiskFileSystem::Status(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return ProblemOf(errno);
+  return StatusOf(info);
+}
+
+Result<FileStatus> DiskFileSystem::EntryStatus(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return ProblemOf(errno);
+  return StatusOf(info);
+}
+
+Result<std::string> DiskFileSystem::ReadLink(const std::string& path) {
+  std::vector<char> link(256);
+  ssize_t length;
+  while ((length = ::readlink(path.c_str(), link.data(), link.size())) >= 0 &&
+         static_cast<std::size_t>(length) == link.size()) {
+    link.resize(link.size() * 2);
+  }
+  if (length < 0) return ProblemOf(errno);
+  return std::string(link.data(), static_cast<std::size_t>(length));
+}
+
+Result<std::vector<std::string>> DiskFileSystem::ListDirectory(const std::string& directory) {
+  DirStream stream(::opendir(directory.empty() ? "." : directory.c_str()));
+  if (!stream) return ProblemOf(errno);
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;  // readdir gives null both at the end and on an error
+    const dirent* entry = ::readdir(stream.get());
+    if (entry == nullptr) {
+      if (errno != 0) return ProblemOf(errno);
+      return names;
+    }
+    names.emplace_back(entry->d_name);
+  }
+}
+
+Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(const std::string& path) {
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  Fd fd(::open(path.c_str(), O_RDONLY | flags));
+  if (!fd.IsOpen() && errno == EACCES) fd = Fd(::open(path.c_str(), O_WRONLY | flags));
+  if (!fd.IsOpen()) return ProblemOf(errno);
+  struct stat held {};
+  if (::fstat(fd.Get(), &held) != 0) return ProblemOf(errno);
+  if (!S_ISREG(held.st_mode)) return ProblemOf(EINVAL);
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return ProblemOf(errno);
+  FileId id{static_cast<std::uint64_t>(held.st_dev), static_cast<std::uint64_t>(held.st_ino)};
+  return std::unique_ptr<FileLock>(std::make_unique<FdLock>(std::move(fd), id));
+}
+
+Result<void> DiskFileSystem::CheckWritable(const std::string& path) {
+  // Real and effective ids are the same for us, so access() asks what open() would.
+  if (::access(path.c_str(), W_OK) != 0) return ProblemOf(errno);
+  return {};
+}
+
+Result<std::string> DiskFileSystem::CurrentDirectory(std::string_view) {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ProblemOf(errno);
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::string(buffer.data());
+}
+
+std::uint32_t DiskFileSystem::User() const { return static_cast<std::uint32_t>(::geteuid()); }
+
+std::string DiskFileSystem::UserName(std::uint32_t user) const {
+  std::string text = "user " + std::to_string(user);
+  if (const passwd* entry = ::getpwuid(static_cast<uid_t>(user))) {
+    text += std::string(" (") + entry->pw_name + ")";
+  }
+  return text;
+}
+
+bool DiskFileSystem::MatchesCaseItself() const { return false; }
+
+std::string DiskFileSystem::DirectoryPath(const FileName& name, std::size_t levels) const {
+  // Drive letters name the one tree.
   std::string dir = name.absolute ? "/" : "";
   for (int i = 0; i < name.parent_levels; ++i) dir += "../";
   for (std::size_t i = 0; i < levels; ++i) dir += name.written[i] + "/";
   return dir;
 }
 
-}  // namespace
-
-bool HostHasEntry(const FileName& so_far, std::string_view level) {
-  struct stat info {};
-  std::string path = DirectoryOfLevels(so_far, so_far.host_levels);
-  path += level;
-  return ::lstat(path.c_str(), &info) == 0;
+std::string DiskFileSystem::DirectoryOf(const std::string& path) const {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-HostPath FindHostPath(const FileName& name, NameUse use) {
-  if (name.parent_levels > 0) {
-    int depth = CurrentDirectoryDepth();
-    if (depth < 0) return {{}, std::strerror(errno)};
-    if (name.parent_levels > depth) return {{}, "'..' above the root directory"};
+std::string DiskFileSystem::Reason(ProblemKind kind) const {
+  switch (kind) {
+    case ProblemKind::kNotFound:
+      return std::strerror(ENOENT);
+    case ProblemKind::kExists:
+      return std::strerror(EEXIST);
+    case ProblemKind::kDenied:
+      return std::strerror(EACCES);
+    case ProblemKind::kIsDirectory:
+      return std::strerror(EISDIR);
+    case ProblemKind::kInvalidName:
+    case ProblemKind::kOther:
+      break;
   }
-  const std::size_t last = name.written.size() - 1;
-  if (name.host_levels > last) return {DirectoryOfLevels(name, last) + name.written[last], {}};
-  std::string dir = DirectoryOfLevels(name, name.host_levels);
-  for (std::size_t i = name.host_levels; i < last; ++i) {
-    Entry entry = FindEntry(dir, name.written[i], name.capitals[i]);
-    if (entry.error != 0) return {{}, std::strerror(entry.error)};
-    if (!entry.name) return {{}, std::strerror(ENOENT)};
-    dir += *entry.name + "/";
-  }
-  Entry entry = FindEntry(dir, name.written[last], name.capitals[last]);
-  if (entry.error != 0) return {{}, std::strerror(entry.error)};
-  if (entry.name) return {dir + *entry.name, {}};
-  if (use == NameUse::kOpenExisting) return {{}, std::strerror(ENOENT)};
-  return {dir + name.written[last], {}};
+  return std::strerror(EINVAL);
 }
 
+std::string DiskFileSystem::WhyInPlace(const std::string& dir, const Problem& refusal) {
+  // Where the directory is, for a message the sysop reads in a mail from cron.
+  std::string where = dir;
+  if (char* real = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr)) {
+    where = real;
+    std::free(real);
+  }
+  return UserName(User()) + " may not create files in its directory " + where + " (" +
+         refusal.reason + "), which replacing it whole needs; make that directory writable for "
+         "the user that runs the job";
+}
 }  // namespace brelvik

@@ -1,6 +1,7 @@
 // The Windows side of the host: Win32 files, the console (virtual-terminal sequences
 // where the console takes them, the console API otherwise) and a console control
-// handler for Ctrl-C and Ctrl-Break. Drive letters and case-blind names are native.
+// handler for Ctrl-C and Ctrl-Break, and the disk's file primitives. Drive letters and
+// case-blind names are native.
 #include <windows.h>
 #include <conio.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/console_sequences.h"
+#include "host/file_system.h"
 #include "host/host.h"
 #include "text/failure.h"
 #include "text/interrupt.h"
@@ -57,11 +59,6 @@ BOOL WINAPI OnControl(DWORD event) {
   }
 }
 
-bool IsDirectory(const std::string& path) {
-  DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // A file handle with one owner, closed when the owner goes.
 class Handle {
  public:
@@ -102,7 +99,7 @@ class HandleSource : public ByteSource {
     if (!::ReadFile(handle_.Get(), into, wanted, &got, nullptr)) {
       DWORD error = ::GetLastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-      throw Failure("cannot read " + description_ + ": " + ErrorText(error));
+      throw Cannot("read", description_, ErrorText(error));
     }
     CheckInterrupt();
     return got;
@@ -227,225 +224,225 @@ void PrepareHost() {
   ::SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
-std::unique_ptr<ByteSource> OpenHostInput(const std::string& path, const std::string& description) {
-  CheckInterrupt();
-  if (IsDirectory(path)) throw Failure("cannot open " + description + ": it is a directory");
-  Handle handle(::CreateFileA(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                              nullptr));
-  if (!handle.IsOpen()) {
-    throw Failure("cannot open " + description + ": " + ErrorText(::GetLastError()));
-  }
-  return std::make_unique<HandleSource>(std::move(handle), description);
+
+std::string HostLineEndAdvice(const std::string&) {
+  return "save it with CR LF (Windows) line ends";
 }
 
 namespace {
 
-// A bulletin's bytes: written in place, or, given the name of a new file beside the
-// target, written there and put in the target's place on Close.
-class HandleSink : public ByteSink {
- public:
-  HandleSink(Handle handle, std::string description)
-      : handle_(std::move(handle)), description_(std::move(description)) {}
-  HandleSink(Handle handle, std::string temp, std::string target, std::string description)
-      : handle_(std::move(handle)),
-        temp_(std::move(temp)),
-        target_(std::move(target)),
-        description_(std::move(description)) {}
-  HandleSink(const HandleSink&) = delete;
-  HandleSink& operator=(const HandleSink&) = delete;
-  ~HandleSink() override { Discard(); }
+Problem ProblemOf(DWORD error) {
+  ProblemKind kind = ProblemKind::kOther;
+  if (error == ERROR_FILE_NOT_FOUND) kind = ProblemKind::kNotFound;
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) kind = ProblemKind::kExists;
+  if (error == ERROR_ACCESS_DENIED) kind = ProblemKind::kDenied;
+  return {kind, ErrorText(error)};
+}
 
-  void Write(const char* data, std::size_t size) override {
+Problem LastProblem() { return ProblemOf(::GetLastError()); }
+
+const Problem kIsADirectory{ProblemKind::kIsDirectory, "it is a directory"};
+
+class HandleFile : public WritableFile {
+ public:
+  explicit HandleFile(Handle handle) : handle_(std::move(handle)) {}
+
+  Result<void> Write(const char* data, std::size_t size) override {
     while (size > 0) {
       DWORD wrote = 0;
       DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-      if (!::WriteFile(handle_.Get(), data, chunk, &wrote, nullptr)) {
-        Fail("cannot write ", ::GetLastError());
-      }
-      if (wrote == 0) Fail("cannot write ", ERROR_DISK_FULL);
+      if (!::WriteFile(handle_.Get(), data, chunk, &wrote, nullptr)) return LastProblem();
+      if (wrote == 0) return ProblemOf(ERROR_DISK_FULL);
       data += wrote;
       size -= wrote;
     }
+    return {};
   }
 
-  void Close() override {
-    if (!handle_.IsOpen()) return;
-    if (temp_.empty()) {
-      if (!::CloseHandle(handle_.Release())) {
-        throw Failure("cannot close " + description_ + ": " + ErrorText(::GetLastError()));
-      }
-      return;
-    }
-    if (!::FlushFileBuffers(handle_.Get())) Fail("cannot write ", ::GetLastError());
-    if (!::CloseHandle(handle_.Release())) Fail("cannot close ", ::GetLastError());
-    // A stop that came while it was written out keeps the old bulletin.
-    if (InterruptRequested()) {
-      Discard();
-      ThrowInterrupted();
-    }
-    // ReplaceFile keeps the old file's attributes and security; a target that is gone
-    // (or a file system that cannot) takes the plain rename.
-    if (!::ReplaceFileA(target_.c_str(), temp_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                        nullptr, nullptr) &&
-        !::MoveFileExA(temp_.c_str(), target_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      Fail("cannot replace ", ::GetLastError());
-    }
-    temp_.clear();
+  Result<void> Sync() override {
+    if (!::FlushFileBuffers(handle_.Get())) return LastProblem();
+    return {};
   }
 
-  void Abandon(std::string_view unwritten) override {
-    if (temp_.empty()) {
-      ByteSink::Abandon(unwritten);
-    } else {
-      Discard();
-    }
+  Result<void> Close() override {
+    if (!::CloseHandle(handle_.Release())) return LastProblem();
+    return {};
   }
 
-  bool IsOpen() const override { return handle_.IsOpen(); }
+  // The rename (ReplaceFile) keeps the old file's attributes and security itself.
+  void TakeOwnerAndMode(const FileStatus&) override {}
 
  private:
-  // Throws a file written aside away; the old one was never touched.
-  void Discard() {
-    handle_.Reset();
-    if (!temp_.empty()) ::DeleteFileA(std::exchange(temp_, {}).c_str());
-  }
-
-  [[noreturn]] void Fail(const char* what, DWORD error) {
-    Discard();
-    throw Failure(what + description_ + ": " + ErrorText(error));
-  }
-
   Handle handle_;
-  std::string temp_;  // empty when written in place
-  std::string target_;
-  std::string description_;
 };
 
-[[noreturn]] void FailCreate(const std::string& description, DWORD error) {
-  throw Failure("cannot create " + description + ": " + ErrorText(error));
+Result<std::unique_ptr<WritableFile>> Created(Handle handle) {
+  if (!handle.IsOpen()) return LastProblem();
+  return std::unique_ptr<WritableFile>(std::make_unique<HandleFile>(std::move(handle)));
 }
 
-// A new file beside `target`, made by this call alone.
-Handle CreateBeside(const std::string& target, std::string& temp) {
-  std::size_t cut = target.find_last_of("\\/:");
-  std::string dir = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
-  std::string base = target.substr(dir.size(), 200);
-  std::uint64_t seed =
-      ::GetTickCount64() ^ (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::uint64_t mixed = seed + 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(attempt + 1);
-    mixed = (mixed ^ (mixed >> 31)) * 0xbf58476d1ce4e5b9ULL;
-    mixed ^= mixed >> 29;
-    std::string suffix;
-    for (int i = 0; i < 6; ++i, mixed /= 36) {
-      suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[mixed % 36];
-    }
-    temp = dir + "." + base + ".brelvik-" + suffix;
-    Handle handle(::CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (handle.IsOpen() || ::GetLastError() != ERROR_FILE_EXISTS) return handle;
-  }
-  return Handle();  // the last error is ERROR_FILE_EXISTS
-}
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HostOutput CreateInPlace(const std::string& path, const std::string& description,
-                         std::string warning = {}) {
-  Handle handle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.IsOpen()) FailCreate(description, ::GetLastError());
-  return {std::make_unique<HandleSink>(std::move(handle), description), std::move(warning)};
-}
-
-// The files beside `target` that runs ended on the way left (CreateBeside's names): a
-// running run holds its own open without leave to delete it, so only leftovers go.
-void RemoveLeftovers(const std::string& target) {
-  std::size_t cut = target.find_last_of("\\/:");
-  std::string dir = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
-  std::string prefix = "." + target.substr(dir.size(), 200) + ".brelvik-";
-  WIN32_FIND_DATAA found{};
-  HANDLE search = ::FindFirstFileA((dir + prefix + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  std::vector<std::string> names;
-  do {
-    std::string name = found.cFileName;
-    std::string suffix = name.substr(std::min(prefix.size(), name.size()));
-    bool ours = name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-                std::all_of(suffix.begin(), suffix.end(), [](char c) {
-                  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
-                });
-    if (ours && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(name);
-  } while (::FindNextFileA(search, &found));
-  ::FindClose(search);
-  for (const std::string& name : names) ::DeleteFileA((dir + name).c_str());
-}
+// No owners to keep apart: every file is this one user's, who is no superuser.
+constexpr std::uint32_t kTheUser = 1;
 
 }  // namespace
 
-std::optional<FileId> HostFileId(const std::string& path) {
-  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  Handle handle(::CreateFileA(path.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr));
+Result<std::unique_ptr<ByteSource>> DiskFileSystem::OpenForReading(const std::string& path,
+                                                                   const std::string& description) {
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return kIsADirectory;
+  }
+  Handle handle(::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!handle.IsOpen()) return LastProblem();
+  return std::unique_ptr<ByteSource>(
+      std::make_unique<HandleSource>(std::move(handle), description));
+}
+
+Result<std::unique_ptr<WritableFile>> DiskFileSystem::CreateNew(const std::string& path,
+                                                                std::uint32_t) {
+  return Created(Handle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+Result<std::unique_ptr<WritableFile>> DiskFileSystem::OpenInPlace(const std::string& path) {
+  return Created(Handle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+// The rename is written through; a directory has nothing more to flush.
+Result<void> DiskFileSystem::SyncDirectory(const std::string&) { return {}; }
+
+Result<void> DiskFileSystem::Rename(const std::string& from, const std::string& to) {
+  // ReplaceFile keeps the old file's attributes and security; a target that is gone
+  // (or a file system that cannot) takes the plain rename.
+  if (!::ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                      nullptr) &&
+      !::MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return LastProblem();
+  }
+  return {};
+}
+
+Result<void> DiskFileSystem::Remove(const std::string& path) {
+  if (!::DeleteFileA(path.c_str())) return LastProblem();
+  return {};
+}
+
+Result<FileStatus> DiskFileSystem::Status(const std::string& path) {
+  Handle handle(::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.IsOpen()) return LastProblem();
+  FileStatus status;
+  status.owner = kTheUser;
+  if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
+    status.kind = FileKind::kOther;
+    return status;
+  }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!handle.IsOpen() || ::GetFileType(handle.Get()) != FILE_TYPE_DISK ||
-      !::GetFileInformationByHandle(handle.Get(), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return std::nullopt;
-  }
-  return FileId{info.dwVolumeSerialNumber,
-                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  if (!::GetFileInformationByHandle(handle.Get(), &info)) return LastProblem();
+  status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory
+                                                                       : FileKind::kRegular;
+  status.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  status.id = {info.dwVolumeSerialNumber,
+               (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return status;
 }
 
-HostOutput CreateHostOutput(const std::string& path, const std::string& description) {
-  CheckInterrupt();
-  if (IsDirectory(path)) throw Failure("cannot create " + description + ": it is a directory");
-  // Refused as emptying it in place would be (read-only, in use), and nothing changed.
-  Handle probe(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-  const bool exists = probe.IsOpen();
-  if (!exists) {
-    DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) FailCreate(description, error);
-  }
-  if (exists && ::GetFileType(probe.Get()) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
-    probe.Reset();
-    return CreateInPlace(path, description);
-  }
-  probe.Reset();
-  RemoveLeftovers(path);
-  std::string temp;
-  Handle handle = CreateBeside(path, temp);
-  if (!handle.IsOpen()) {
-    DWORD error = ::GetLastError();
-    // A file we may write in a directory we may not write: in place, as it always was.
-    if (exists && error == ERROR_ACCESS_DENIED) {
-      return CreateInPlace(
-          path, description,
-          description + " is written in place, so a full disk or a kill can leave it cut short "
-                        "and callers can read it half-written: no new file may be made in its "
-                        "folder, which replacing it whole needs; let the user that runs the job "
-                        "create files in that folder");
-    }
-    FailCreate(description, error);
-  }
-  return {std::make_unique<HandleSink>(std::move(handle), std::move(temp), path, description), {}};
+Result<FileStatus> DiskFileSystem::EntryStatus(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastProblem();
+  if (Result<FileStatus> status = Status(path)) return status;
+  // There, though it cannot be opened (a file in use without sharing): no identity.
+  FileStatus status;
+  const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  status.kind = directory ? FileKind::kDirectory : FileKind::kRegular;
+  status.owner = kTheUser;
+  return status;
 }
 
-std::string RefusedLink(const std::string&) { return {}; }  // links need an administrator here
+// Links are left to the host: the replace rule renames over the name itself.
+Result<std::string> DiskFileSystem::ReadLink(const std::string&) {
+  return Problem{ProblemKind::kOther, "not a symbolic link"};
+}
 
-std::string HostCurrentDirectory() {
-  char path[MAX_PATH * 2];
-  DWORD length = ::GetCurrentDirectoryA(sizeof path, path);
-  if (length == 0 || length >= sizeof path) return "the current directory";
-  return std::string(path, length);
+Result<std::vector<std::string>> DiskFileSystem::ListDirectory(const std::string& directory) {
+  WIN32_FIND_DATAA found{};
+  std::string pattern = (directory.empty() ? std::string(".") : directory) + "\\*";
+  HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return LastProblem();
+  std::vector<std::string> names;
+  do {
+    names.emplace_back(found.cFileName);
+  } while (::FindNextFileA(search, &found));
+  DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) return ProblemOf(error);
+  return names;
 }
 
 namespace {
 
-// The name's first `levels` levels as a Windows path, ending in a backslash when it has any.
-std::string PathOfLevels(const FileName& name, std::size_t levels) {
+class HandleLock : public FileLock {
+ public:
+  HandleLock(Handle handle, FileId id) : FileLock(id), handle_(std::move(handle)) {}
+
+ private:
+  Handle handle_;
+};
+
+}  // namespace
+
+// A running run holds its own file open without leave to delete it, so only what no run
+// holds opens for deleting.
+Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(const std::string& path) {
+  Handle handle(::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.IsOpen()) return LastProblem();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle.Get(), &info)) return LastProblem();
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return ProblemOf(ERROR_INVALID_PARAMETER);
+  }
+  FileId id{info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return std::unique_ptr<FileLock>(std::make_unique<HandleLock>(std::move(handle), id));
+}
+
+Result<void> DiskFileSystem::CheckWritable(const std::string& path) {
+  // Refused as emptying it in place would be (read-only, in use), and nothing changed.
+  Handle probe(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!probe.IsOpen()) return LastProblem();
+  return {};
+}
+
+Result<std::string> DiskFileSystem::CurrentDirectory(std::string_view drive) {
+  char path[MAX_PATH * 2];
+  DWORD length = 0;
+  if (drive.empty()) {
+    length = ::GetCurrentDirectoryA(sizeof path, path);
+  } else {
+    std::string here = std::string(drive) + ".";
+    length = ::GetFullPathNameA(here.c_str(), sizeof path, path, nullptr);
+  }
+  if (length == 0) return LastProblem();
+  if (length >= sizeof path) return ProblemOf(ERROR_BUFFER_OVERFLOW);
+  return std::string(path, length);
+}
+
+std::uint32_t DiskFileSystem::User() const { return kTheUser; }
+
+std::string DiskFileSystem::UserName(std::uint32_t user) const {
+  return "user " + std::to_string(user);
+}
+
+bool DiskFileSystem::MatchesCaseItself() const { return true; }
+
+std::string DiskFileSystem::DirectoryPath(const FileName& name, std::size_t levels) const {
   std::string path = name.drive;
   if (name.absolute) path += '\\';
   for (int i = 0; i < name.parent_levels; ++i) path += "..\\";
@@ -453,34 +450,30 @@ std::string PathOfLevels(const FileName& name, std::size_t levels) {
   return path;
 }
 
-}  // namespace
-
-bool HostHasEntry(const FileName& so_far, std::string_view level) {
-  std::string path = PathOfLevels(so_far, so_far.host_levels);
-  path += level;
-  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+std::string DiskFileSystem::DirectoryOf(const std::string& path) const {
+  std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-std::string HostLineEndAdvice(const std::string&) {
-  return "save it with CR LF (Windows) line ends";
-}
-
-HostPath FindHostPath(const FileName& name, NameUse) {
-  if (name.parent_levels > 0) {
-    // "..": the current directory of the drive must have that many levels.
-    char full[MAX_PATH * 2];
-    std::string here = name.drive + ".";
-    DWORD length = ::GetFullPathNameA(here.c_str(), sizeof full, full, nullptr);
-    int depth = 0;
-    std::string_view current(full, length < sizeof full ? length : 0);
-    for (std::size_t i = 3; i < current.size(); ++i) {
-      if (current[i] != '\\' && (i == 3 || current[i - 1] == '\\')) ++depth;
-    }
-    if (name.parent_levels > depth) return {{}, "'..' above the root directory"};
+std::string DiskFileSystem::Reason(ProblemKind kind) const {
+  switch (kind) {
+    case ProblemKind::kNotFound:
+      return ErrorText(ERROR_FILE_NOT_FOUND);
+    case ProblemKind::kExists:
+      return ErrorText(ERROR_FILE_EXISTS);
+    case ProblemKind::kDenied:
+      return ErrorText(ERROR_ACCESS_DENIED);
+    case ProblemKind::kIsDirectory:
+      return kIsADirectory.reason;
+    case ProblemKind::kInvalidName:
+    case ProblemKind::kOther:
+      break;
   }
-  // Windows matches names without regard to case itself.
-  const std::size_t last = name.written.size() - 1;
-  return {PathOfLevels(name, last) + name.written[last], {}};
+  return ErrorText(ERROR_INVALID_PARAMETER);
 }
 
+std::string DiskFileSystem::WhyInPlace(const std::string&, const Problem&) {
+  return "no new file may be made in its folder, which replacing it whole needs; let the user "
+         "that runs the job create files in that folder";
+}
 }  // namespace brelvik

@@ -10,7 +10,7 @@
 #include "config/door_table.h"
 #include "config/site_settings.h"
 #include "run/command_tail.h"
-#include "run/open_file.h"
+#include "run/run_files.h"
 #include "scan/activity_log_scanner.h"
 #include "board/board.h"
 #include "text/failure.h"
@@ -23,17 +23,14 @@ namespace {
 
 // Everything one run reads and writes; each phase is handed its part.
 struct RunState {
+  explicit RunState(FileSystem& disk) : file(disk, warnings) {}
   SiteSettings settings;
   DoorTable doors;
   DateRange dates;
-  OpenFile file;
   // Shown once the run has ended, so that they do not land among the progress lines.
-  std::vector<std::string> warnings;
+  Warnings warnings;
+  RunFiles file;
 };
-
-void Note(RunState& state, std::string warning) {
-  if (!warning.empty()) state.warnings.push_back(std::move(warning));
-}
 
 void Report(ConsoleHost& host, std::string_view message) {
   host.WriteError("brelvik: " + std::string(message) + "\n");
@@ -42,7 +39,7 @@ void Report(ConsoleHost& host, std::string_view message) {
 // Gives up what is open on the way out: a bulletin not finished keeps its old file. A
 // failure here comes on top of the one that ended the run; it is reported, and the
 // run's status stays a failure.
-bool AbandonAfterStop(OpenFile& file, ConsoleHost& host) {
+bool AbandonAfterStop(RunFiles& file, ConsoleHost& host) {
   try {
     file.Abandon();
     return true;
@@ -55,13 +52,13 @@ bool AbandonAfterStop(OpenFile& file, ConsoleHost& host) {
 // The run's phases in the order of their effects: each file is opened, its progress
 // line shown, its lines read or written, and it is closed.
 void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState& state) {
-  OpenFile& file = state.file;
+  RunFiles& file = state.file;
   console.ClearScreen();
   CheckInterrupt();
-  ReadSiteSettings(file.OpenSettingsReader(kSiteSettingsFile, "site settings file"), state.settings);
+  ReadSiteSettings(file.OpenSettings(kSiteSettingsFile, "site settings file"), state.settings);
   file.Close();
   CheckInterrupt();
-  ReadDoorList(file.OpenSettingsReader(kDoorListFile, "door list"), state.doors);
+  ReadDoorList(file.OpenSettings(kDoorListFile, "door list"), state.doors);
   file.Close();
   CheckInterrupt();
   // The host's names come first, so the log is looked up as typed, before the capitals.
@@ -72,22 +69,19 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   CheckInterrupt();
   ActivityLogScanner(log, state.doors, state.dates);
   if (!state.dates.first_date_found) {
-    Note(state, log.Description() +
+    state.warnings.push_back(log.Description() +
                     ": no connection line was examined, so the bulletins show no dates (until "
                     "the first date is found only lines 2, 4, 6 and so on are examined)");
   }
   file.Close();
   CheckInterrupt();
-  std::string warning;
-  LineWriter& plain = file.CreateWriter(state.settings.plain_bulletin_path, "plain bulletin", warning);
-  Note(state, std::move(warning));
+  LineWriter& plain = file.CreateOutput(state.settings.plain_bulletin_path, "plain bulletin");
   FillUsageCells(state.doors);
   console.ShowProgressLine(9, kLightGrey, kBlack, kPlainProgress);
   WritePlainBulletin(plain, state.settings, state.doors, state.dates);
   file.Close();
   CheckInterrupt();
-  LineWriter& ansi = file.CreateWriter(state.settings.ansi_bulletin_path, "ANSI bulletin", warning);
-  Note(state, std::move(warning));
+  LineWriter& ansi = file.CreateOutput(state.settings.ansi_bulletin_path, "ANSI bulletin");
   console.ShowProgressLine(10, kLightBlue, kBlack, kAnsiProgress);
   WriteAnsiBulletin(ansi, state.settings, state.doors, state.dates);
   file.Close();
@@ -95,7 +89,6 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
 }
 
 void ReportWarnings(ConsoleHost& host, const RunState& state) {
-  for (const std::string& warning : state.file.Warnings()) Report(host, "warning: " + warning);
   for (const std::string& warning : state.warnings) Report(host, "warning: " + warning);
 }
 
@@ -110,7 +103,7 @@ std::string MessageOf(const Failure& failure) {
 
 }  // namespace
 
-int RunSequence(std::string_view command_tail, ConsoleHost& host) {
+int RunSequence(std::string_view command_tail, ConsoleHost& host, FileSystem& files) {
   // Help, the version and an empty command line touch neither the screen nor a file.
   switch (ReadCommandTail(command_tail)) {
     case TailRequest::kHelp:
@@ -126,7 +119,7 @@ int RunSequence(std::string_view command_tail, ConsoleHost& host) {
       break;
   }
   ProgressConsole console(host);
-  RunState state;
+  RunState state(files);
   try {
     try {
       RunPhases(command_tail, console, state);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brelvik {
 
@@ -38,6 +39,17 @@ class Interrupted : public std::exception {
  private:
   int signal_;
 };
+
+// Likely mistakes that the run can live with, in the order they were noticed: the one
+// list the run owns and shows once it has ended ("brelvik: warning: ...").
+using Warnings = std::vector<std::string>;
+
+// Every "cannot <do> <file>: <reason>" the sysop reads is worded here.
+inline Failure Cannot(std::string_view action, std::string_view file, std::string_view reason) {
+  std::string message = "cannot ";
+  message.append(action).append(" ").append(file).append(": ").append(reason);
+  return Failure(message);
+}
 
 // How messages name a file: its role and its name in quotes.
 inline std::string FileDescription(std::string_view role, std::string_view name) {

@@ -7,6 +7,9 @@
 namespace brelvik {
 namespace {
 
+// Why the rules refused a name; empty when they took it.
+std::string ErrorOf(const Result<FileName>& check) { return check ? "" : check.problem().reason; }
+
 TEST(FileNames, BoardFormOfValidNames) {
   struct Row {
     const char* name;
@@ -25,9 +28,9 @@ TEST(FileNames, BoardFormOfValidNames) {
       {"\xe9t\xe9.txt", "\xe9T\xe9.TXT"},
   };
   for (const Row& row : rows) {
-    NameCheck check = NormalizeFileName(row.name);
-    EXPECT_EQ(check.error, "") << row.name;
-    EXPECT_EQ(check.name.board_form, row.board_form) << row.name;
+    Result<FileName> check = NormalizeFileName(row.name);
+    EXPECT_EQ(ErrorOf(check), "") << row.name;
+    EXPECT_EQ(check->board_form, row.board_form) << row.name;
   }
 }
 
@@ -68,7 +71,7 @@ TEST(FileNames, InvalidNamesFailWithTheirReason) {
       {"a?", "the character '?' is not allowed in a name"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(NormalizeFileName(row.name).error, row.reason) << "name: " << row.name;
+    EXPECT_EQ(ErrorOf(NormalizeFileName(row.name)), row.reason) << "name: " << row.name;
   }
 }
 
@@ -76,18 +79,18 @@ TEST(FileNames, AtMost129Characters) {
   // 13 levels of "ABCDEFGH\" (9 each) = 117, plus "ABCDEFGH.TXT" (12) = 129.
   std::string name;
   for (int i = 0; i < 13; ++i) name += "abcdefgh\\";
-  EXPECT_EQ(NormalizeFileName(name + "abcdefgh.txt").error, "");
-  EXPECT_EQ(NormalizeFileName("\\" + name + "abcdefgh.txt").error,
+  EXPECT_EQ(ErrorOf(NormalizeFileName(name + "abcdefgh.txt")), "");
+  EXPECT_EQ(ErrorOf(NormalizeFileName("\\" + name + "abcdefgh.txt")),
             "the name is longer than 129 characters");
   // Counted after the 8.3 cut: long levels shrink before they are counted.
-  EXPECT_EQ(NormalizeFileName(std::string(200, 'a')).error, "");
+  EXPECT_EQ(ErrorOf(NormalizeFileName(std::string(200, 'a'))), "");
 }
 
 TEST(FileNames, ParentLevelsOfARelativeName) {
-  NameCheck check = NormalizeFileName("..\\..\\x.log");
-  ASSERT_EQ(check.error, "");
-  EXPECT_EQ(check.name.parent_levels, 2);
-  EXPECT_EQ(check.name.written, std::vector<std::string>{"x.log"});
+  Result<FileName> check = NormalizeFileName("..\\..\\x.log");
+  ASSERT_EQ(ErrorOf(check), "");
+  EXPECT_EQ(check->parent_levels, 2);
+  EXPECT_EQ(check->written, std::vector<std::string>{"x.log"});
 }
 
 // What messages show, and whether the 8.3 rules changed more than padding.
@@ -113,10 +116,10 @@ TEST(FileNames, LookedUpNameAndWhetherTheRulesShortenedIt) {
       {"a.", "a", false},
   };
   for (const Row& row : rows) {
-    NameCheck check = NormalizeFileName(row.name);
-    ASSERT_EQ(check.error, "") << row.name;
-    EXPECT_EQ(LookedUpName(check.name), row.looked_up) << row.name;
-    EXPECT_EQ(check.name.shortened, row.shortened) << row.name;
+    Result<FileName> check = NormalizeFileName(row.name);
+    ASSERT_EQ(ErrorOf(check), "") << row.name;
+    EXPECT_EQ(LookedUpName(*check), row.looked_up) << row.name;
+    EXPECT_EQ(check->shortened, row.shortened) << row.name;
   }
 }
 
@@ -151,21 +154,21 @@ TEST(FileNames, LevelsTheHostHasAreTakenAsTheyAre) {
        std::string(120, 'd') + "/EEEEEEEE.EEE"},
   };
   for (const Row& row : rows) {
-    NameCheck check = NormalizeFileName(row.name, host);
-    if (!check.error.empty()) {
-      EXPECT_EQ(check.error, row.rules_form) << row.name;
+    Result<FileName> check = NormalizeFileName(row.name, host);
+    if (!check) {
+      EXPECT_EQ(ErrorOf(check), row.rules_form) << row.name;
       continue;
     }
-    EXPECT_EQ(check.name.host_levels, row.host_levels) << row.name;
-    EXPECT_EQ(RulesFormOf(check.name), row.rules_form) << row.name;
+    EXPECT_EQ(check->host_levels, row.host_levels) << row.name;
+    EXPECT_EQ(RulesFormOf(*check), row.rules_form) << row.name;
   }
   // Without the host's names the same long name breaks the limit.
-  EXPECT_EQ(NormalizeFileName(std::string(200, 'd') + "/x.txt", HostWith({})).error, "");
+  EXPECT_EQ(ErrorOf(NormalizeFileName(std::string(200, 'd') + "/x.txt", HostWith({}))), "");
   std::string deep;
   for (int i = 0; i < 15; ++i) deep += "abcdefgh/";
-  EXPECT_EQ(NormalizeFileName(deep + "x.txt", HostWith({})).error,
+  EXPECT_EQ(ErrorOf(NormalizeFileName(deep + "x.txt", HostWith({}))),
             "the name is longer than 129 characters");
-  EXPECT_EQ(NormalizeFileName("/srv/nordlys-board/" + deep + "x.txt", host).error,
+  EXPECT_EQ(ErrorOf(NormalizeFileName("/srv/nordlys-board/" + deep + "x.txt", host)),
             "the name is longer than 129 characters");
 }
 

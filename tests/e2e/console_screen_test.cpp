@@ -5,24 +5,28 @@
 #include "run/run_sequence.h"
 #include "support/fake_console.h"
 #include "support/screen.h"
-#include "support/temp_dir.h"
+#include "support/memory_file_system.h"
 
 namespace brelvik {
 namespace {
 
 using testing::PcToAnsiIndex;
 
+testing::MemoryFileSystem Board() {
+  testing::MemoryFileSystem files;
+  files.AddFile("brelvik1.cfg", "BBS\r\n\r\nplain.txt\r\nansi.ans\r\n");
+  files.AddFile("brelvik2.cfg", "Door\r\n");
+  files.AddFile("activity.log", "");
+  return files;
+}
+
 TEST(ConsoleScreen, ACompleteRunLeavesFourLinesAndTheCursorAtRow11) {
-  testing::TempDir dir;
-  dir.Write("brelvik1.cfg", "BBS\r\n\r\nplain.txt\r\nansi.ans\r\n");
-  dir.Write("brelvik2.cfg", "Door\r\n");
-  dir.Write("activity.log", "");
-  testing::InDirectory here(dir.Path());
+  testing::MemoryFileSystem files = Board();
   testing::FakeConsole host(true);
 
   testing::Screen screen(25, 80);
   screen.Feed("some old text\r\n\x1b[1;33mleft over");  // what the user had there
-  ASSERT_EQ(RunSequence("activity.log", host), 0) << host.err;
+  ASSERT_EQ(RunSequence("activity.log", host, files), 0) << host.err;
   screen.Feed(host.out);
 
   struct Row {
@@ -52,20 +56,16 @@ TEST(ConsoleScreen, ACompleteRunLeavesFourLinesAndTheCursorAtRow11) {
 
 TEST(ConsoleScreen, InterruptShowsBreakAndWaitsForAKeyOnlyOnATerminal) {
   for (bool terminal : {true, false}) {
-    testing::TempDir dir;
-    dir.Write("brelvik1.cfg", "BBS\r\n\r\nplain.txt\r\nansi.ans\r\n");
-    dir.Write("brelvik2.cfg", "Door\r\n");
-    dir.Write("activity.log", "");
-    testing::InDirectory here(dir.Path());
+    testing::MemoryFileSystem files = Board();
     testing::FakeConsole host(terminal, terminal);
     NoteInterrupt();
-    int status = RunSequence("activity.log", host);
+    int status = RunSequence("activity.log", host, files);
     ForgetInterrupt();
     EXPECT_EQ(status, 130);
     EXPECT_NE(host.out.find("*Break*"), std::string::npos);
     EXPECT_EQ(host.keys_waited, terminal ? 1 : 0);
     EXPECT_EQ(host.out.find("Hit any key to return to system") != std::string::npos, terminal);
-    EXPECT_FALSE(dir.Exists("plain.txt"));
+    EXPECT_FALSE(files.Exists("plain.txt"));
   }
 }
 

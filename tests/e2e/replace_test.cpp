@@ -21,6 +21,7 @@
 #include "run/run_sequence.h"
 #include "support/bulletin_sizes.h"
 #include "support/fake_console.h"
+#include "support/memory_file_system.h"
 #include "support/other_user.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -434,38 +435,6 @@ TEST(Replace, ABulletinThatIsAnInputFailsBeforeAnythingIsWritten) {
   }
 }
 
-TEST(Replace, TheLogIsLookedUpAsTypedThenAsTheRulesSpellItThenIgnoringCase) {
-  // Each spelling holds a log of its own date; the title says which one was read.
-  struct Row {
-    std::vector<const char*> present;
-    const char* typed;
-    const char* read;
-  } rows[] = {
-      {{"activity.log", "ACTIVITY.LOG"}, "activity.log", "activity.log"},
-      {{"activity.log", "ACTIVITY.LOG"}, "Activity.Log", "ACTIVITY.LOG"},
-      {{"activity.LOG", "Activity.log"}, "ACTIVITY.log", "Activity.log"},  // first in byte order
-      {{"logs/act.log", "LOGS/act.log"}, "logs/act.log", "logs/act.log"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.typed);
-    TempDir dir;
-    MakeBoard(dir);
-    fs::remove(dir.Path() / "activity.log");
-    int day = 10;
-    std::string wanted;
-    for (const char* name : row.present) {
-      fs::create_directories((dir.Path() / name).parent_path());
-      std::string date = "01-" + std::to_string(day++) + "-93";
-      dir.Write(name, "x\r\nConnected at 2400 bps on " + date + "\r\n");
-      if (std::string(name) == row.read) wanted = date;
-    }
-    auto result = RunProgram(dir.Path(), {row.typed});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(dir.Read("doors.txt").find("Door Usage " + wanted), std::string::npos)
-        << dir.Read("doors.txt");
-  }
-}
-
 TEST(Replace, OnlyCtrlCWaitsForAKey) {
   struct Row {
     int signal;
@@ -473,12 +442,13 @@ TEST(Replace, OnlyCtrlCWaitsForAKey) {
     int keys;
   } rows[] = {{SIGINT, 130, 1}, {SIGTERM, 143, 0}, {SIGHUP, 129, 0}};
   for (const Row& row : rows) {
-    TempDir dir;
-    MakeBoard(dir);
-    testing::InDirectory here(dir.Path());
+    testing::MemoryFileSystem files;
+    files.AddFile("brelvik1.cfg", kSettings);
+    files.AddFile("brelvik2.cfg", kDoors);
+    files.AddFile("activity.log", kLog);
     testing::FakeConsole host(true, true);
     NoteInterrupt(row.signal);
-    int status = RunSequence("activity.log", host);
+    int status = RunSequence("activity.log", host, files);
     ForgetInterrupt();
     EXPECT_EQ(status, row.status) << row.signal;
     EXPECT_EQ(host.keys_waited, row.keys) << row.signal;

@@ -76,39 +76,6 @@ TEST(Run, CompleteRun) {
   EXPECT_EQ(dir.Read("ansi.ans").size(), AnsiBulletinSize(kName, 1));
 }
 
-TEST(Run, FailuresLeaveTheFilesAsTheyWere) {
-  struct Row {
-    const char* what;
-    std::string plain_path;
-    std::string ansi_path;
-    bool plain_complete;  // else untouched
-    bool ansi_complete;   // else untouched
-    const char* message;
-  } rows[] = {
-      {"plain bulletin in a missing directory", "nodir/plain.txt", "ansi.ans", false, false,
-       "cannot create plain bulletin \"nodir/plain.txt\" (NODIR/PLAIN.TXT): No such file or "
-       "directory"},
-      {"ANSI bulletin path invalid", "plain.txt", "ansi.ans.x", true, false,
-       "cannot create ANSI bulletin \"ansi.ans.x\": more than one dot in a name"},
-      {"plain bulletin on a full disk", "/dev/full", "ansi.ans", false, false,
-       "No space left on device"},
-      {"ANSI bulletin on a full disk", "plain.txt", "/dev/full", true, false,
-       "No space left on device"},
-  };
-  for (const Row& row : rows) {
-    TempDir dir;
-    MakeBoard(dir, "Test BBS\r\n\r\n" + row.plain_path + "\r\n" + row.ansi_path + "\r\n");
-    dir.Write("plain.txt", "old plain");
-    dir.Write("ansi.ans", "old ansi");
-    auto result = RunProgram(dir.Path(), {"activity.log"});
-    EXPECT_EQ(result.status, 1) << row.what;
-    EXPECT_NE(result.err.find(row.message), std::string::npos) << row.what << ": " << result.err;
-    EXPECT_EQ(dir.Read("plain.txt").size(), row.plain_complete ? PlainBulletinSize(kName, 1) : 9u)
-        << row.what;
-    EXPECT_EQ(dir.Read("ansi.ans"), "old ansi") << row.what;
-  }
-}
-
 TEST(Run, SamePathForBothLeavesTheAnsiBulletin) {
   TempDir dir;
   MakeBoard(dir, "Test BBS\r\n\r\nboth.txt\r\nBOTH.TXT\r\n");

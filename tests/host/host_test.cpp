@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <set>
 
+#include "files/replace.h"
 #include "host/console_sequences.h"
+#include "host/file_system.h"
 #include "support/temp_dir.h"
 
 namespace brelvik {
@@ -31,6 +33,8 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
   testing::TempDir dir;
   dir.Write("old.txt", "old bulletin");
   testing::InDirectory here(dir.Path());
+  DiskFileSystem disk;
+  Warnings warnings;
   struct Row {
     const char* name;
     bool close;  // else abandoned halfway
@@ -42,7 +46,7 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
       {"new.txt", true, "new bulletin"},
   };
   for (const Row& row : rows) {
-    auto sink = CreateHostOutput(row.name, "plain bulletin").sink;
+    auto sink = CreateOutput(disk, row.name, "plain bulletin", warnings);
     sink->Write("new ", 4);
     EXPECT_EQ(dir.Exists(row.name), std::string(row.name) == "old.txt") << row.name;
     if (dir.Exists(row.name)) {
@@ -69,11 +73,36 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
   std::filesystem::remove(dir.Path() / "new.txt");
   {
     // Dropped without a Close: nothing replaced, nothing left.
-    auto sink = CreateHostOutput("old.txt", "plain bulletin").sink;
+    auto sink = CreateOutput(disk, "old.txt", "plain bulletin", warnings);
     sink->Write("x", 1);
   }
   EXPECT_EQ(dir.Read("old.txt"), "new bulletin");
   EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"old.txt"});
+}
+
+// The host's lock (on Windows, a handle without leave to delete) tells what a killed run
+// left from what a running run writes.
+TEST(HostOutput, LeftoversGoARunningRunsFileStays) {
+  testing::TempDir dir;
+  dir.Write("doors.txt", "old");
+  dir.Write(".doors.txt.brelvik-k1lled", "left by a killed run");
+  testing::InDirectory here(dir.Path());
+  DiskFileSystem disk;
+  Warnings warnings;
+  auto running = CreateOutput(disk, "doors.txt", "plain bulletin", warnings);
+  EXPECT_FALSE(dir.Exists(".doors.txt.brelvik-k1lled"));
+  std::set<std::string> with_running = Entries(dir.Path());
+  ASSERT_EQ(with_running.size(), 2u);
+  auto second = CreateOutput(disk, "doors.txt", "plain bulletin", warnings);
+  std::set<std::string> both = Entries(dir.Path());
+  EXPECT_EQ(both.size(), 3u);
+  for (const std::string& name : with_running) EXPECT_EQ(both.count(name), 1u) << name;
+  running->Write("first", 5);
+  running->Close();
+  second->Abandon("");
+  EXPECT_EQ(dir.Read("doors.txt"), "first");
+  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"doors.txt"});
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST(HostOutput, ARegularFileIsKnownByItsIdentity) {
@@ -82,11 +111,14 @@ TEST(HostOutput, ARegularFileIsKnownByItsIdentity) {
   dir.Write("b.txt", "b");
   std::filesystem::create_directory(dir.Path() / "sub");
   testing::InDirectory here(dir.Path());
-  ASSERT_TRUE(HostFileId("a.txt").has_value());
-  EXPECT_EQ(HostFileId("a.txt"), HostFileId("./a.txt"));
-  EXPECT_NE(HostFileId("a.txt"), HostFileId("b.txt"));
-  EXPECT_FALSE(HostFileId("missing.txt").has_value());
-  EXPECT_FALSE(HostFileId("sub").has_value());
+  DiskFileSystem disk;
+  auto id = [&disk](const char* path) { return disk.Status(path)->id; };
+  ASSERT_TRUE(disk.Status("a.txt"));
+  EXPECT_EQ(disk.Status("a.txt")->kind, FileKind::kRegular);
+  EXPECT_EQ(id("a.txt"), id("./a.txt"));
+  EXPECT_NE(id("a.txt"), id("b.txt"));
+  EXPECT_TRUE(disk.Status("missing.txt").Is(ProblemKind::kNotFound));
+  EXPECT_EQ(disk.Status("sub")->kind, FileKind::kDirectory);
 }
 
 // The steps an older Windows console is driven with, for what the progress console sends.

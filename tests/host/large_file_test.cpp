@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/file_system.h"
 #include "support/temp_dir.h"
 
 namespace brelvik {
@@ -30,7 +30,10 @@ TEST(Host, ALogOver4GiBIsReadToItsEnd) {
               static_cast<ssize_t>(tail.size()));
     ASSERT_EQ(::close(fd), 0);
   }
-  auto source = OpenHostInput(path, "activity log");
+  DiskFileSystem disk;
+  auto opened = disk.OpenForReading(path, "activity log");
+  ASSERT_TRUE(opened);
+  auto& source = *opened;
   std::vector<char> chunk(8 << 20);
   std::uint64_t total = 0;
   std::string last;  // the last bytes read, as many as the tail has

@@ -59,7 +59,7 @@ fs::path TempParentForAbsoluteNames() {
     if (!fs::is_directory(parent, error)) continue;
     // A TempDir's own name and a few levels below it fit the rules by design.
     std::string name = "c:" + (parent / "bxxxxxx" / "bbs" / "logs" / "activity.log").string();
-    if (NormalizeFileName(name).error.empty()) return parent;
+    if (NormalizeFileName(name).ok()) return parent;
   }
   return {};
 }

@@ -1,0 +1,91 @@
+#include "files/name_lookup.h"
+
+#include <optional>
+#include <vector>
+
+namespace brelvik {
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Capital(a[i]) != Capital(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry of `dir` that names a level, none when no entry does. A directory that
+// cannot be read is a problem, never "no such entry": taking it for one would create a
+// second, differently-cased bulletin beside the existing one.
+Result<std::optional<std::string>> FindEntry(FileSystem& files, const std::string& dir,
+                                             const std::string& written,
+                                             const std::string& capitals) {
+  Result<FileStatus> found = files.Status(dir + written);
+  if (found) return std::optional<std::string>(written);
+  if (found.Is(ProblemKind::kNotFound) && capitals != written) {
+    found = files.Status(dir + capitals);
+    if (found) return std::optional<std::string>(capitals);
+  }
+  if (!found.Is(ProblemKind::kNotFound)) return found.problem();
+  Result<std::vector<std::string>> entries = files.ListDirectory(dir.empty() ? "." : dir);
+  if (!entries) return entries.problem();
+  std::optional<std::string> best;
+  for (const std::string& candidate : *entries) {
+    if (SameIgnoringCase(candidate, capitals) && (!best || candidate < *best)) best = candidate;
+  }
+  return best;
+}
+
+// The levels of the current directory that a leading ".." may climb.
+Result<int> CurrentDirectoryDepth(FileSystem& files, std::string_view drive) {
+  Result<std::string> current = files.CurrentDirectory(drive);
+  if (!current) return current.problem();
+  std::string_view path = *current;
+  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
+  int depth = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    bool separator = path[i] == '/' || path[i] == '\\';
+    if (!separator && (i == 0 || path[i - 1] == '/' || path[i - 1] == '\\')) ++depth;
+  }
+  return depth;
+}
+
+}  // namespace
+
+Result<FileName> CheckName(FileSystem& files, std::string_view name) {
+  return NormalizeFileName(name, [&files](const FileName& so_far, std::string_view level) {
+    std::string path = files.DirectoryPath(so_far, so_far.host_levels);
+    path += level;
+    return files.EntryStatus(path).ok();
+  });
+}
+
+Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse use) {
+  if (name.parent_levels > 0) {
+    Result<int> depth = CurrentDirectoryDepth(files, name.drive);
+    if (!depth) return depth.problem();
+    if (name.parent_levels > *depth) {
+      return Problem{ProblemKind::kInvalidName, "'..' above the root directory"};
+    }
+  }
+  const std::size_t last = name.written.size() - 1;
+  if (name.host_levels > last || files.MatchesCaseItself()) {
+    return files.DirectoryPath(name, last) + name.written[last];
+  }
+  std::string dir = files.DirectoryPath(name, name.host_levels);
+  const Problem missing{ProblemKind::kNotFound, files.Reason(ProblemKind::kNotFound)};
+  for (std::size_t i = name.host_levels; i < last; ++i) {
+    auto entry = FindEntry(files, dir, name.written[i], name.capitals[i]);
+    if (!entry) return entry.problem();
+    if (!*entry) return missing;
+    dir += **entry + "/";  // a host that matches case itself took its names as they are
+  }
+  auto entry = FindEntry(files, dir, name.written[last], name.capitals[last]);
+  if (!entry) return entry.problem();
+  if (*entry) return dir + **entry;
+  if (use == NameUse::kOpenExisting) return missing;
+  return dir + name.written[last];
+}
+
+}  // namespace brelvik

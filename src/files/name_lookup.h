@@ -1,0 +1,26 @@
+#pragma once
+// Where a board's name is on a host: the names the host has first, then the board's
+// rules (board/file_names.h), each rules level looked up without regard to case. Written
+// once over the host's primitives.
+#include <string>
+#include <string_view>
+
+#include "board/file_names.h"
+#include "host/file_system.h"
+#include "text/result.h"
+
+namespace brelvik {
+
+enum class NameUse { kOpenExisting, kCreateOrReplace };
+
+// The name under the board's rules, each level the host has exactly as written (a
+// dangling symbolic link counts: it is an entry) taken as it is.
+Result<FileName> CheckName(FileSystem& files, std::string_view name);
+
+// The host's path for a name that passed the rules. Its host levels are taken as they
+// are; each other level is looked up as written, then in capitals, then as the first
+// entry in byte order that differs from it only in case. A file that is to be created
+// and does not exist takes its last level as written.
+Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse use);
+
+}  // namespace brelvik

@@ -1,0 +1,183 @@
+// Names become open files here: the board's rules, the host's names and its open, over
+// a file system in memory.
+#include "run/run_files.h"
+
+#include <gtest/gtest.h>
+
+#include "support/memory_file_system.h"
+#include "text/failure.h"
+
+namespace brelvik {
+namespace {
+
+using testing::MemoryFileSystem;
+
+// What a call on the run's files threw, or "" when it threw nothing.
+template <typename Call>
+std::string FailureOf(Call call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return "";
+}
+
+struct RunFilesTest : ::testing::Test {
+  MemoryFileSystem files;
+  Warnings warnings;
+  RunFiles run{files, warnings};
+};
+
+TEST_F(RunFilesTest, OpensFilesUnderTheNameRules) {
+  files.AddFile("activity.log", "abc\r\n");
+  files.AddDirectory("adir");
+  files.AddFile("secret.log", "x\r\n", 0200);
+  EXPECT_EQ(run.OpenInput("ACTIVITY.LOG", "activity log").ReadLine(), "abc");
+  run.Close();
+  EXPECT_FALSE(run.IsOpen());
+
+  struct Row {
+    const char* name;
+    const char* message;
+  } rows[] = {
+      {"MISSING.LOG", "cannot open activity log \"MISSING.LOG\": No such file or directory"},
+      {"ADIR", "cannot open activity log \"ADIR\": Is a directory"},
+      {"secret.log", "cannot open activity log \"secret.log\": Permission denied"},
+      {"", "cannot open activity log \"\": no file name given"},
+      {"A*.LOG", "cannot open activity log \"A*.LOG\": the character '*' is not allowed in a name"},
+      {"nodir/a.log",
+       "cannot open activity log \"nodir/a.log\" (NODIR/A.LOG): No such file or "
+       "directory"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(FailureOf([&] { run.OpenInput(row.name, "activity log"); }), row.message);
+    EXPECT_FALSE(run.IsOpen()) << row.name;
+  }
+  EXPECT_EQ(FailureOf([&] { run.OpenLog("-h"); }),
+            "cannot open activity log \"-h\" (-H): No such file or directory (brelvik --help "
+            "shows how to call it)");
+  EXPECT_EQ(FailureOf([&] { run.OpenSettings("brelvik1.cfg", "site settings file"); }),
+            "cannot open site settings file \"brelvik1.cfg\" in /board: No such file or directory");
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(RunFilesTest, CreateReplacesAnExistingFileAndKeepsItsMode) {
+  files.AddFile("OLD.TXT", std::string(10'000, 'o'), 0640);
+  run.CreateOutput("old.txt", "bulletin").WriteLine("new");
+  EXPECT_EQ(files.Read("OLD.TXT").size(), 10'000u) << "replaced before the close";
+  run.Close();
+  EXPECT_EQ(files.Read("OLD.TXT"), "new\r\n");
+  EXPECT_EQ(files.ModeOf("OLD.TXT"), 0640u);
+  EXPECT_EQ(files.Names("/board"), std::vector<std::string>{"OLD.TXT"});
+}
+
+TEST_F(RunFilesTest, ABulletinMayNotBeAFileTheRunRead) {
+  files.AddFile("activity.log", "abc\r\n");
+  files.AddFile("brelvik1.cfg", "x\r\n");
+  files.AddLink("doors.lnk", "brelvik1.cfg");
+  run.OpenLog("activity.log");
+  run.Close();
+  run.OpenSettings("brelvik1.cfg", "site settings file");
+  run.Close();
+  EXPECT_EQ(FailureOf([&] { run.CreateOutput("Activity.Log", "plain bulletin"); }),
+            "plain bulletin \"Activity.Log\" (ACTIVITY.LOG) is the activity log \"activity.log\": "
+            "not written");
+  EXPECT_EQ(FailureOf([&] { run.CreateOutput("doors.lnk", "ANSI bulletin"); }),
+            "ANSI bulletin \"doors.lnk\" is the site settings file \"brelvik1.cfg\" in "
+            "/board: not written");
+  EXPECT_FALSE(run.IsOpen());
+  EXPECT_EQ(files.Read("activity.log"), "abc\r\n");
+  EXPECT_EQ(files.Read("brelvik1.cfg"), "x\r\n");
+  run.CreateOutput("doors.txt", "plain bulletin").WriteLine("x");
+  run.Close();
+  EXPECT_EQ(files.Read("doors.txt"), "x\r\n");
+}
+
+// The run's part of the link rule: settings files and bulletins, not the log.
+TEST_F(RunFilesTest, AsRootAnotherUsersLinkIsNotFollowed) {
+  files.AddFile("/home/bob/secret.txt", "x\r\n");
+  for (const char* name : {"brelvik1.cfg", "doors.txt", "activity.log"}) {
+    files.AddLink(name, "/home/bob/secret.txt");
+    files.SetOwner(name, 2000);
+  }
+  files.SetOwner("/board", 0);
+  files.SetUser(0);
+  const std::string link =
+      "belongs to user 2000, not to root or the directory's owner: not followed";
+  EXPECT_EQ(FailureOf([&] { run.OpenSettings("brelvik1.cfg", "site settings file"); }),
+            "cannot open site settings file \"brelvik1.cfg\" in /board: the symbolic link "
+            "\"/board/brelvik1.cfg\" " + link);
+  EXPECT_EQ(FailureOf([&] { run.CreateOutput("doors.txt", "plain bulletin"); }),
+            "cannot create plain bulletin \"doors.txt\": the symbolic link \"/board/doors.txt\" " +
+                link);
+  EXPECT_EQ(run.OpenLog("activity.log").ReadLine(), "x");
+  run.Close();
+  EXPECT_EQ(files.Read("/home/bob/secret.txt"), "x\r\n");
+}
+
+TEST_F(RunFilesTest, WarningsGoToTheRunsSink) {
+  files.AddFile("ACTIVITY.LOG", "abc\r\n");
+  run.OpenLog("activity.log-20031128");
+  run.Close();
+  run.CreateOutput("both.txt", "plain bulletin").WriteLine("plain");
+  run.Close();
+  run.CreateOutput("BOTH.TXT", "ANSI bulletin").WriteLine("ansi");
+  run.Close();
+  EXPECT_EQ(warnings,
+            (Warnings{"no file is named \"activity.log-20031128\"; the 8.3 rules read it as "
+                      "\"ACTIVITY.LOG\", another file",
+                      "ANSI bulletin \"BOTH.TXT\" is the plain bulletin \"both.txt\" (BOTH.TXT): "
+                      "the file holds the last one written alone"}));
+  EXPECT_EQ(files.Read("both.txt"), "ansi\r\n");
+}
+
+TEST_F(RunFilesTest, AbandonKeepsTheOldBulletin) {
+  files.AddFile("doors.txt", "old");
+  run.CreateOutput("doors.txt", "plain bulletin").WriteLine(std::string(10'000, 'n'));
+  EXPECT_EQ(files.Names("/board").size(), 2u) << "no file written aside";
+  run.Abandon();
+  EXPECT_FALSE(run.IsOpen());
+  EXPECT_EQ(files.Read("doors.txt"), "old");
+  EXPECT_EQ(files.Names("/board"), std::vector<std::string>{"doors.txt"});
+}
+
+TEST_F(RunFilesTest, CreateFailures) {
+  files.AddDirectory("sub");
+  files.AddFile("locked.txt", "old", 0444);
+  struct Row {
+    const char* name;
+    const char* message;
+  } rows[] = {
+      {"", "cannot create bulletin \"\": no file name given"},
+      {"NODIR\\X.TXT", "cannot create bulletin \"NODIR\\X.TXT\": No such file or directory"},
+      {"SUB", "cannot create bulletin \"SUB\": Is a directory"},
+      {"A<B", "cannot create bulletin \"A<B\": the character '<' is not allowed in a name"},
+      {"DOORUSAGE.TXT",
+       "cannot create bulletin \"DOORUSAGE.TXT\": a name of more than 8 "
+       "characters may not have an extension"},
+      {"locked.txt", "cannot create bulletin \"locked.txt\": Permission denied"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(FailureOf([&] { run.CreateOutput(row.name, "bulletin"); }), row.message);
+    EXPECT_FALSE(run.IsOpen()) << row.name;
+  }
+  EXPECT_EQ(files.Names("/board"), (std::vector<std::string>{"locked.txt", "sub"}));
+  EXPECT_EQ(files.Read("locked.txt"), "old");
+}
+
+TEST_F(RunFilesTest, AFullDeviceFailsTheWriteThenTheCloseHasNothingLeft) {
+  files.AddDevice("/dev/full", 0);
+  LineWriter& out = run.CreateOutput("/dev/full", "plain bulletin");
+  EXPECT_EQ(FailureOf([&] { out.WriteLine(std::string(10'000, 'x')); }),  // past the buffer
+            "cannot write plain bulletin \"/dev/full\": No space left on device");
+  EXPECT_NO_THROW(run.Close());
+
+  run.CreateOutput("/dev/full", "plain bulletin").WriteLine("short");  // still buffered
+  EXPECT_EQ(FailureOf([&] { run.Close(); }),
+            "cannot write plain bulletin \"/dev/full\": No space left on device");
+  EXPECT_FALSE(run.IsOpen());
+}
+
+}  // namespace
+}  // namespace brelvik

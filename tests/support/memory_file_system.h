@@ -1,0 +1,104 @@
+#pragma once
+// A file system in memory, for the run and its file rules without a disk: names,
+// contents, modes, owners, links, devices that fill, and any primitive made to fail on
+// a given path. It spells names as POSIX does ('/' levels, case kept) and words its
+// problems as Linux does, so tests compare the same messages on every host.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/file_system.h"
+
+namespace brelvik::testing {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  // The primitives a test can make fail.
+  enum class Step { kOpen, kCreate, kWrite, kSync, kClose, kRename, kRemove, kList };
+
+  // Starts with the directory `current` (and its parents), the current directory.
+  explicit MemoryFileSystem(std::string current = "/board");
+
+  void AddDirectory(const std::string& path, std::uint32_t mode = 0755);
+  void AddFile(const std::string& path, std::string bytes, std::uint32_t mode = 0644);
+  void AddLink(const std::string& path, std::string target);
+  // A device (or FIFO) that takes `room` bytes, then is full.
+  void AddDevice(const std::string& path, std::size_t room = SIZE_MAX);
+  void SetOwner(const std::string& path, std::uint32_t owner);
+  void SetUser(std::uint32_t user) { user_ = user; }
+  // Regular files together take `room` more bytes, then the disk is full.
+  void SetDiskRoom(std::size_t room) { disk_room_ = room; }
+  // `step` on `path` (as the primitive is given it, made absolute) fails with `reason`.
+  void Fail(Step step, const std::string& path, std::string reason);
+
+  bool Exists(const std::string& path) const;
+  std::string Read(const std::string& path) const;  // a regular file's bytes
+  std::uint32_t ModeOf(const std::string& path) const;
+  std::uint32_t OwnerOf(const std::string& path) const;
+  bool IsLink(const std::string& path) const;
+  // The names in `dir`, in byte order.
+  std::vector<std::string> Names(const std::string& dir) const;
+  // The bytes a device took.
+  std::string DeviceBytes(const std::string& path) const;
+  // A file that CreateNew made, and whose writer has not gone.
+  bool IsHeld(const std::string& path) const;
+
+  Result<std::unique_ptr<ByteSource>> OpenForReading(const std::string& path,
+                                                     const std::string& description) override;
+  Result<std::unique_ptr<WritableFile>> CreateNew(const std::string& path,
+                                                  std::uint32_t mode) override;
+  Result<std::unique_ptr<WritableFile>> OpenInPlace(const std::string& path) override;
+  Result<void> SyncDirectory(const std::string& directory) override;
+  Result<void> Rename(const std::string& from, const std::string& to) override;
+  Result<void> Remove(const std::string& path) override;
+  Result<FileStatus> Status(const std::string& path) override;
+  Result<FileStatus> EntryStatus(const std::string& path) override;
+  Result<std::string> ReadLink(const std::string& path) override;
+  Result<std::vector<std::string>> ListDirectory(const std::string& directory) override;
+  Result<std::unique_ptr<FileLock>> LockIfFree(const std::string& path) override;
+  Result<void> CheckWritable(const std::string& path) override;
+  Result<std::string> CurrentDirectory(std::string_view drive = {}) override;
+  std::uint32_t User() const override { return user_; }
+  std::string UserName(std::uint32_t user) const override { return "user " + std::to_string(user); }
+  bool MatchesCaseItself() const override { return false; }
+  std::string DirectoryPath(const FileName& name, std::size_t levels) const override;
+  std::string DirectoryOf(const std::string& path) const override;
+  std::string Reason(ProblemKind kind) const override;
+  std::string WhyInPlace(const std::string& dir, const Problem& refusal) override {
+    return "no new file in " + dir + " (" + refusal.reason + ")";
+  }
+
+  struct Node {
+    FileKind kind = FileKind::kRegular;
+    std::string bytes;  // a file's contents, a link's target, what a device took
+    std::uint32_t mode = 0644;
+    std::uint32_t owner = 1000;
+    std::size_t room = SIZE_MAX;  // a device's
+    std::uint64_t id = 0;
+  };
+
+ private:
+  friend class MemoryFile;
+
+  // `path` made absolute with its "." and ".." resolved, links followed on every level
+  // but (unless `follow_last`) the last; empty when a level is missing or not a directory.
+  Result<std::string> Resolve(const std::string& path, bool follow_last) const;
+  std::string Absolute(const std::string& path) const;
+  Result<void> Check(Step step, const std::string& path) const;
+  Result<void> MayChangeDirectoryOf(const std::string& resolved) const;
+  Node* Find(const std::string& resolved);
+  const Node* Find(const std::string& resolved) const;
+  Node& Add(const std::string& path, Node node);
+
+  std::string current_;
+  std::map<std::string, Node> nodes_;  // by absolute path; "/" is the root
+  std::map<std::pair<Step, std::string>, std::string> failures_;
+  std::uint32_t user_ = 1000;
+  std::size_t disk_room_ = SIZE_MAX;
+  std::uint64_t next_id_ = 1;
+  std::map<std::uint64_t, int> held_;  // files that CreateNew made, while their writer lives
+};
+
+}  // namespace brelvik::testing
