@@ -39,12 +39,9 @@ struct Random {
 const char* const kUsers[] = {"JOHN SMITH", "ALICE RAVEN", "DARK KNIGHT", "MODEM MIKE",
                               "SUSAN LEE",  "ZEPHYR",      "OLD TIMER",   "BYTE RIDER"};
 const char* const kEvents[] = {
-    "logged on at node %u (call %u)",
-    "read %u messages in General",
-    "downloaded TW2002.ZIP (%u KB)",
-    "paged the sysop for %u seconds",
-    "posted to All in conference %u",
-    "logged off after %u minutes",
+    "logged on at node %u (call %u)", "read %u messages in General",
+    "downloaded TW2002.ZIP (%u KB)",  "paged the sysop for %u seconds",
+    "posted to All in conference %u", "logged off after %u minutes",
 };
 const unsigned kSpeeds[] = {2400, 9600, 14400, 28800, 33600};
 
@@ -81,7 +78,7 @@ int Crafted(std::uint64_t target, Random& random, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* const shapes[] = {"plain", "cr", "nul", "lfcr", "noconnect", "nulletter",
+  const char* const shapes[] = {"plain",  "cr",      "nul",     "lfcr",   "noconnect", "nulletter",
                                 "hashes", "hashnul", "bdigits", "lonecr", "empty"};
   constexpr int kShapes = sizeof shapes / sizeof shapes[0];
   int shape = 0;
@@ -98,12 +95,18 @@ int main(int argc, char** argv) {
   std::string hash_nul;
   for (int i = 0; i < 20; ++i) hash_nul += std::string("#\0", 2);
   switch (shape) {
-    case 6: return Crafted(target, random, std::string(40, '#') + "\r\n");
-    case 7: return Crafted(target, random, hash_nul + "\r\n");
-    case 8: return Crafted(target, random, std::string(38, 'b') + "92\r\n");
-    case 9: return Crafted(target, random, "\r");
-    case 10: return Crafted(target, random, "\r\n");
-    default: break;
+    case 6:
+      return Crafted(target, random, std::string(40, '#') + "\r\n");
+    case 7:
+      return Crafted(target, random, hash_nul + "\r\n");
+    case 8:
+      return Crafted(target, random, std::string(38, 'b') + "92\r\n");
+    case 9:
+      return Crafted(target, random, "\r");
+    case 10:
+      return Crafted(target, random, "\r\n");
+    default:
+      break;
   }
 
   std::uint64_t written = 0;
@@ -133,7 +136,8 @@ int main(int argc, char** argv) {
     for (unsigned i = 0; i < events + doors; ++i) {
       if (i % 2 == 1 && doors > 0) {
         --doors;
-        put(std::snprintf(line, sizeof line, "  DOOR #: %s executed\r\n", DoorNumber(random).c_str()));
+        put(std::snprintf(line, sizeof line, "  DOOR #: %s executed\r\n",
+                          DoorNumber(random).c_str()));
         continue;
       }
       int length = std::snprintf(line, sizeof line, "  %02u:%02u %s ", random.Below(24),

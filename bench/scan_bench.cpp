@@ -13,8 +13,8 @@
 
 namespace {
 
-const char* const kShapes[] = {"plain",   "cr",     "nul",     "lfcr",    "noconnect", "nulletter",
-                               "hashes",  "hashnul", "bdigits", "lonecr", "empty"};
+const char* const kShapes[] = {"plain",  "cr",      "nul",     "lfcr",   "noconnect", "nulletter",
+                               "hashes", "hashnul", "bdigits", "lonecr", "empty"};
 
 // The log that make_log writes in that shape, made once.
 const std::string& Log(const std::string& shape) {
@@ -22,7 +22,8 @@ const std::string& Log(const std::string& shape) {
   auto [at, made] = logs.try_emplace(shape);
   if (made) {
     const char* size = std::getenv("BRELVIK_BENCH_MIB");
-    std::string command = std::string(BRELVIK_MAKE_LOG) + " " + (size ? size : "16") + " 1 " + shape;
+    std::string command =
+        std::string(BRELVIK_MAKE_LOG) + " " + (size ? size : "16") + " 1 " + shape;
     int status = -1;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char chunk[1 << 16];

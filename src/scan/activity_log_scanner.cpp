@@ -35,7 +35,8 @@ void Count(DoorSlot& slot) { slot.count = slot.count + 1.0f; }
 void DoorsIn(std::string_view line, std::uint64_t (&seen)[2]) {
   constexpr std::string_view kLead = "DOOR #: ";
   if (line.size() < 18) return;  // the shortest door text
-  for (std::size_t at = line.find(kLead); at != std::string_view::npos; at = line.find(kLead, at + 1)) {
+  for (std::size_t at = line.find(kLead); at != std::string_view::npos;
+       at = line.find(kLead, at + 1)) {
     if (int k = DoorTextAt(line, at + 5)) seen[k / 64] |= std::uint64_t{1} << (k % 64);
   }
 }
@@ -121,7 +122,8 @@ bool ConnectionDate(const LineRun& run, std::size_t at, std::string& date) {
 std::size_t FindFirstConnection(const LineRun& run, std::string& date) {
   for (const MapWord& word : std::span(run.pairs, run.pair_words)) {
     for (std::uint64_t pairs = word.bits & OnEvenLines(run, word); pairs != 0; pairs &= pairs - 1) {
-      const std::size_t at = 64 * std::size_t{word.word} + static_cast<std::size_t>(std::countr_zero(pairs));
+      const std::size_t at =
+          64 * std::size_t{word.word} + static_cast<std::size_t>(std::countr_zero(pairs));
       if (BpsOnAt(run, at) && ConnectionDate(run, at, date)) return at;
     }
   }
@@ -141,7 +143,9 @@ std::size_t FindLastDate(const LineRun& run, std::size_t from, const ByteKernels
   return SIZE_MAX;
 }
 
-bool IsDirty(const LineRun& run, std::size_t end) { return ((run.dirty[end / 64] >> (end % 64)) & 1) != 0; }
+bool IsDirty(const LineRun& run, std::size_t end) {
+  return ((run.dirty[end / 64] >> (end % 64)) & 1) != 0;
+}
 
 // The dirty lines of the run in order (those with NULs between ordinary bytes, which
 // the raw bytes do not show as the line holds them): `examine(end, number, raw)` with
@@ -163,7 +167,8 @@ void ForEachDirtyLine(const LineRun& run, Examine&& examine) {
       std::size_t start = previous == SIZE_MAX ? 0 : previous + 1;
       if (previous != SIZE_MAX && bytes[start] == '\n') ++start;
       const std::size_t end = 64 * w + static_cast<std::size_t>(bit);
-      const std::size_t number = run.first_line + lines_before + static_cast<std::size_t>(CountBits(before));
+      const std::size_t number =
+          run.first_line + lines_before + static_cast<std::size_t>(CountBits(before));
       if (examine(end, number, std::string_view(bytes + start, end - start))) return;
     }
     if (ends != 0) last_end = 64 * w + 63 - static_cast<std::size_t>(std::countl_zero(ends));
@@ -196,7 +201,8 @@ bool MayConnect(std::string_view raw) {
 
 // Whether it may hold a door text: a '#' and a 'D'.
 bool MayNameADoor(std::string_view raw) {
-  return raw.size() >= 18 && raw.find('#') != std::string_view::npos && raw.find('D') != std::string_view::npos;
+  return raw.size() >= 18 && raw.find('#') != std::string_view::npos &&
+         raw.find('D') != std::string_view::npos;
 }
 
 // Door texts found in a run, door by door.
@@ -323,7 +329,8 @@ void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable&
   // Only the last connection line can set the last date: look from the end.
   if (every_from != SIZE_MAX) {
     const std::size_t at = FindLastDate(run, every_from, kernels, dates.last);
-    if (last_dirty != SIZE_MAX && (at == SIZE_MAX || last_dirty > LineEnd(run, at))) dates.last = last_dirty_date;
+    if (last_dirty != SIZE_MAX && (at == SIZE_MAX || last_dirty > LineEnd(run, at)))
+      dates.last = last_dirty_date;
   }
 }
 

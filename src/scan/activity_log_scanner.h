@@ -35,7 +35,8 @@ inline int DoorTextAt(std::string_view line, std::size_t hash) {
   // One or two digits, the first not a zero; picked without a branch on which.
   const unsigned first = static_cast<unsigned char>(digits[0]) - unsigned{'0'};
   if (first - 1 > 8) return 0;  // no leading zero, no blank
-  const unsigned second = digits + 1 < end ? static_cast<unsigned char>(digits[1]) - unsigned{'0'} : 10;
+  const unsigned second =
+      digits + 1 < end ? static_cast<unsigned char>(digits[1]) - unsigned{'0'} : 10;
   const bool two = second <= 9;
   const int number = static_cast<int>(two ? first * 10 + second : first);
   const char* after = digits + 1 + (two ? 1 : 0);

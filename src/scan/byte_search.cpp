@@ -66,8 +66,6 @@ const Runnable& Forms() {
 
 const ByteKernels& BestKernels() { return *Forms().forms[0]; }
 
-std::span<const ByteKernels* const> RunnableKernels() {
-  return {Forms().forms, Forms().count};
-}
+std::span<const ByteKernels* const> RunnableKernels() { return {Forms().forms, Forms().count}; }
 
 }  // namespace brelvik

@@ -70,16 +70,16 @@ struct MapWord {
 // The line ends come as every word; the probes, which most words lack, as the words
 // that have them, in order.
 struct LineMap {
-  std::uint64_t* ends;    // the CRs that end lines: one word per 64 bytes
-  std::uint64_t* dirty;   // those of lines that hold NULs between ordinary bytes: the same
-  MapWord* marks;         // the probes' mark: room for a word per 64 bytes, and one more
-  MapWord* pairs;         // the probes' pair: the same
+  std::uint64_t* ends;   // the CRs that end lines: one word per 64 bytes
+  std::uint64_t* dirty;  // those of lines that hold NULs between ordinary bytes: the same
+  MapWord* marks;        // the probes' mark: room for a word per 64 bytes, and one more
+  MapWord* pairs;        // the probes' pair: the same
   std::size_t mark_words = 0;
   std::size_t pair_words = 0;
   std::size_t dirty_words = 0;  // at least the words of `dirty` that are not 0
-  std::size_t size = 0;   // bytes of whole lines mapped, from the start
+  std::size_t size = 0;         // bytes of whole lines mapped, from the start
   std::size_t lines = 0;
-  bool stopped = false;   // ended before the whole lines of the data did (see MapLines)
+  bool stopped = false;  // ended before the whole lines of the data did (see MapLines)
 };
 
 struct ByteKernels {

@@ -59,12 +59,12 @@ struct BlockState {
   std::uint64_t last_cr = 0;
   std::uint64_t before_last_cr = 0;  // byte 62
   std::uint64_t last_lf = 0;
-  std::uint64_t lf_nuls = 0;       // it ended in NULs that follow an LF
-  std::uint64_t in_line_end = 0;   // its last byte belongs to a line end (see Step)
+  std::uint64_t lf_nuls = 0;      // it ended in NULs that follow an LF
+  std::uint64_t in_line_end = 0;  // its last byte belongs to a line end (see Step)
   std::uint64_t last_ordinary = 0;
-  std::uint64_t text_nuls = 0;     // it ended in NULs that follow an ordinary byte
-  std::uint64_t dirty_line = 0;    // the line under way holds NULs between ordinary bytes
-  bool text_nuls_seen = false;     // the last block Step took had NULs between ordinary bytes
+  std::uint64_t text_nuls = 0;   // it ended in NULs that follow an ordinary byte
+  std::uint64_t dirty_line = 0;  // the line under way holds NULs between ordinary bytes
+  bool text_nuls_seen = false;   // the last block Step took had NULs between ordinary bytes
 
   // Whether a plain block may follow: nothing carried over but a plain line end.
   bool Clean() const {
@@ -109,7 +109,8 @@ struct BlockState {
     const std::uint64_t ordinary = ~(cr | lf | nul);
     const std::uint64_t after_ordinary = (ordinary << 1) | last_ordinary;
     const std::uint64_t before_cr = (cr >> 1) | (next_cr << 63);
-    if ((bits.ctrl_z | (cr & after_lf & two_after_cr) | (nul & ~(after_ordinary & before_cr))) != 0) {
+    if ((bits.ctrl_z | (cr & after_lf & two_after_cr) | (nul & ~(after_ordinary & before_cr))) !=
+        0) {
       return false;
     }
     ends = cr & ~after_lf;
@@ -255,8 +256,10 @@ struct Classifier {
     }
     std::uint64_t first[1];
     std::uint64_t second[1];
-    Step::Masks(p + kProbe.near[0].offset, Step::Want(std::array<char, 1>{kProbe.near[0].byte}), first);
-    Step::Masks(p + kProbe.near[1].offset, Step::Want(std::array<char, 1>{kProbe.near[1].byte}), second);
+    Step::Masks(p + kProbe.near[0].offset, Step::Want(std::array<char, 1>{kProbe.near[0].byte}),
+                first);
+    Step::Masks(p + kProbe.near[1].offset, Step::Want(std::array<char, 1>{kProbe.near[1].byte}),
+                second);
     return found & first[0] & second[0];
   }
 
@@ -297,7 +300,8 @@ struct Classifier {
       if constexpr (kPairs) pair_bits = Confirmed<kBpsOnPair>(p, masks[5]);
     } else {
       if (marks) mark_bits = ConfirmedInBlock<kDoorMark>(p, masks[4], masks[5], masks[6]);
-      if constexpr (kPairs) pair_bits = ConfirmedInBlock<kBpsOnPair>(p, masks[7], masks[8], masks[9]);
+      if constexpr (kPairs)
+        pair_bits = ConfirmedInBlock<kBpsOnPair>(p, masks[7], masks[8], masks[9]);
     }
     return BlockBits{masks[0], masks[1], masks[2], masks[3], mark_bits, pair_bits};
   }
@@ -359,7 +363,8 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     marks[mark_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.mark, odd_lines};
     mark_words += bits.mark != 0 ? 1 : 0;
     if constexpr (Classifier::kPairs) {
-      pairs[pair_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.pair, odd_lines};
+      pairs[pair_words] =
+          MapWord{static_cast<std::uint32_t>(w), lines_before, bits.pair, odd_lines};
       pair_words += bits.pair != 0 ? 1 : 0;
     }
     lines += static_cast<std::size_t>(Count<Classifier>(ends));
@@ -374,7 +379,9 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   // the next tier from the same bits.
   std::size_t known = SIZE_MAX;
   BlockBits known_bits{};
-  auto bits_of = [&](std::size_t at) { return known == at ? known_bits : classify.Full(p + 64 * at); };
+  auto bits_of = [&](std::size_t at) {
+    return known == at ? known_bits : classify.Full(p + 64 * at);
+  };
   while (w < blocks && !stop) {
     // After a block with NULs between ordinary bytes the next is most likely one as well:
     // straight to the full rules, which take any block.
@@ -412,7 +419,8 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
         ++w;
         const char last = p[64 * w - 1];
         // Simple blocks follow one another while each ends clean.
-        clean = (last != '\r' && last != '\n') || ((ends >> 63) | ((last == '\n') & (ends >> 62))) != 0;
+        clean =
+            (last != '\r' && last != '\n') || ((ends >> 63) | ((last == '\n') & (ends >> 62))) != 0;
       }
       if (w != start) {
         state.AfterSimple(ends, p[64 * w - 1], p[64 * w - 2]);
@@ -424,15 +432,16 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     const std::size_t left = size - 64 * w;
     const BlockBits bits = bits_of(w);
     std::uint64_t dirty;
-    const std::uint64_t ends =
-        state.Step(bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop, dirty);
+    const std::uint64_t ends = state.Step(
+        bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop, dirty);
     stop = keep(w, bits, ends, dirty) || stop;
     try_plain = true;
     ++w;
   }
   map.stopped = stop;
   if (last_word == SIZE_MAX) return;
-  std::size_t last_end = 64 * last_word + 63 - static_cast<std::size_t>(std::countl_zero(map.ends[last_word]));
+  std::size_t last_end =
+      64 * last_word + 63 - static_cast<std::size_t>(std::countl_zero(map.ends[last_word]));
   if (last_end + 1 == size) {
     // An LF may yet come for this CR: its line waits for more data.
     map.ends[last_word] &= ~(std::uint64_t{1} << (last_end % 64));
@@ -452,7 +461,8 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   map.dirty_words = dirty_words;
   const std::size_t run = last_end + 1 + (p[last_end + 1] == '\n' ? 1 : 0);
   const std::size_t last = (run - 1) / 64;
-  const std::uint64_t kept = run % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (run % 64)) - 1;
+  const std::uint64_t kept =
+      run % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (run % 64)) - 1;
   map.ends[last] &= kept;
   map.dirty[last] &= kept;
   TrimWords(map.marks, map.mark_words, last, kept);

@@ -29,8 +29,16 @@ LineRun LineRuns::Next() {
     LineMap map{ends_.get(), dirty_.get(), marks_.get(), pairs_.get()};
     kernels_.map_lines(unread.data(), unread.size(), probes_, kLineLimit, map);
     if (map.lines > 0) {
-      const LineRun run{unread.substr(0, map.size), map.ends, map.dirty, map.dirty_words, map.marks,
-                        map.mark_words, map.pairs, map.pair_words, reader_.LineNumber() + 1, map.lines};
+      const LineRun run{unread.substr(0, map.size),
+                        map.ends,
+                        map.dirty,
+                        map.dirty_words,
+                        map.marks,
+                        map.mark_words,
+                        map.pairs,
+                        map.pair_words,
+                        reader_.LineNumber() + 1,
+                        map.lines};
       reader_.Skip(map.size, map.lines);
       return run;
     }

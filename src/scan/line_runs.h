@@ -19,12 +19,12 @@ namespace brelvik {
 // or line ends) and the 64 after it may be read too.
 struct LineRun {
   std::string_view bytes;
-  const std::uint64_t* ends = nullptr;  // a word per 64 bytes, and one more that may be read
+  const std::uint64_t* ends = nullptr;   // a word per 64 bytes, and one more that may be read
   const std::uint64_t* dirty = nullptr;  // the ends of dirty lines, the same way
   std::size_t dirty_words = 0;           // how many words of them may hold one
-  const MapWord* marks = nullptr;       // the words that hold a mark
+  const MapWord* marks = nullptr;        // the words that hold a mark
   std::size_t mark_words = 0;
-  const MapWord* pairs = nullptr;       // the words that hold a pair
+  const MapWord* pairs = nullptr;  // the words that hold a pair
   std::size_t pair_words = 0;
   std::size_t first_line = 0;  // the number of its first line in the file, from 1
   std::size_t lines = 0;

@@ -46,7 +46,8 @@ struct Avx512 {
     Bytes block;
     std::memcpy(&block, p, sizeof block);
     for (std::size_t i = 0; i < N; ++i) {
-      masks[i] = _mm512_cmpeq_epi8_mask(reinterpret_cast<__m512i>(block), reinterpret_cast<__m512i>(wanted[i]));
+      masks[i] = _mm512_cmpeq_epi8_mask(reinterpret_cast<__m512i>(block),
+                                        reinterpret_cast<__m512i>(wanted[i]));
     }
   }
 };

@@ -6,8 +6,8 @@
 #if defined(BRELVIK_KERNELS_NEON)
 #include <arm_neon.h>
 
-#include <bit>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -38,7 +38,9 @@ struct Words {
     return ~(((x & kLows) + kLows) | x) & kHighs;
   }
   // The high bits of the eight bytes as eight bits, byte 0 lowest.
-  static std::uint64_t Gather(std::uint64_t highs) { return ((highs >> 7) * 0x0102040810204080u) >> 56; }
+  static std::uint64_t Gather(std::uint64_t highs) {
+    return ((highs >> 7) * 0x0102040810204080u) >> 56;
+  }
 
   // Most words hold none of the bytes: the cheap, inexact test of the high bit after a
   // borrow (which can mark a byte above a marked one, never miss one) passes them over,

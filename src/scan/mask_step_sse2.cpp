@@ -33,8 +33,8 @@ struct Sse2 {
     std::memcpy(block, p, sizeof block);
     for (std::size_t i = 0; i < N; ++i) {
       const Bytes byte = wanted[i];
-      masks[i] = Bits(block[0] == byte) | Bits(block[1] == byte) << 16 | Bits(block[2] == byte) << 32 |
-                 Bits(block[3] == byte) << 48;
+      masks[i] = Bits(block[0] == byte) | Bits(block[1] == byte) << 16 |
+                 Bits(block[2] == byte) << 32 | Bits(block[3] == byte) << 48;
     }
   }
   template <class Compared>

@@ -60,7 +60,8 @@ const char* FindLineByte(const char* p, const char* end) {
     // The high bit of every byte below 0x1B (the line bytes and the rare other control
     // byte), and now and then of one above a marked byte: each is tested.
     const std::uint64_t word = LoadWord(p);
-    for (std::uint64_t marked = (word - 0x1B * kOnes) & ~word & kHighs; marked != 0; marked &= marked - 1) {
+    for (std::uint64_t marked = (word - 0x1B * kOnes) & ~word & kHighs; marked != 0;
+         marked &= marked - 1) {
       const char* at = p + std::countr_zero(marked) / 8;
       if (IsLineByte(*at)) return at;
     }
@@ -153,7 +154,8 @@ void LineReader::FailLineFeed(std::size_t line) const {
 
 void LineReader::FailTooLong(std::string_view gathered) const {
   // Unix line ends make the whole file one line: say so, not just that it is long.
-  if (gathered.find('\n') != std::string_view::npos && gathered.find('\r') == std::string_view::npos) {
+  if (gathered.find('\n') != std::string_view::npos &&
+      gathered.find('\r') == std::string_view::npos) {
     FailLineFeed(line_number_ + 1);
   }
   throw Failure(description_ + ": line " + std::to_string(line_number_ + 1) + " is longer than " +

@@ -49,47 +49,82 @@ TEST(ActivityLogScanner, CountsAndDates) {
     std::string last;
   } rows[] = {
       {"empty log", "", {}, "", ""},
-      {"connection at line 2 sets both dates", "x\r\n" + kConnect + "\r\n", {}, "09-28-92",
+      {"connection at line 2 sets both dates",
+       "x\r\n" + kConnect + "\r\n",
+       {},
+       "09-28-92",
        "09-28-92"},
       {"connection at line 1 is passed over", kConnect + "\r\nx\r\n", {}, "", ""},
       {"door line at line 1 not counted", "DOOR #: 1 executed\r\nx\r\n", {}, "", ""},
       {"door line at line 2 counted", "x\r\nDOOR #: 1 executed\r\n", {{1, 1}}, "", ""},
       {"before the first date only even lines; after it every line",
        "DOOR #: 2 executed\r\n" + kConnect + "\r\nDOOR #: 3 executed\r\nDOOR #: 3 executed\r\n",
-       {{3, 2}}, "09-28-92", "09-28-92"},
+       {{3, 2}},
+       "09-28-92",
+       "09-28-92"},
       {"the connection line itself is tested for doors",
-       "x\r\nDOOR #: 4 executed bps on 01-01-26\r\n", {{4, 1}}, "01-01-26", "01-01-26"},
+       "x\r\nDOOR #: 4 executed bps on 01-01-26\r\n",
+       {{4, 1}},
+       "01-01-26",
+       "01-01-26"},
       {"doors 1 and 11 kept apart",
-       "x\r\n" + kConnect + "\r\nDOOR #: 11 executed\r\nDOOR #: 1 executed\r\nDOOR #: 11 executed\r\n",
-       {{1, 1}, {11, 2}}, "09-28-92", "09-28-92"},
+       "x\r\n" + kConnect +
+           "\r\nDOOR #: 11 executed\r\nDOOR #: 1 executed\r\nDOOR #: 11 executed\r\n",
+       {{1, 1}, {11, 2}},
+       "09-28-92",
+       "09-28-92"},
       {"01, lower case, two blanks, no blank after the number",
        "x\r\n" + kConnect +
            "\r\nDOOR #: 01 executed\r\ndoor #: 1 executed\r\nDOOR #:  1 executed\r\n"
            "DOOR #: 1executed\r\nDOOR #: 1 Executed\r\nDOOR #: 100 executed\r\n"
            "DOOR #: 81 executed\r\nDOOR #: 0 executed\r\n",
-       {}, "09-28-92", "09-28-92"},
+       {},
+       "09-28-92",
+       "09-28-92"},
       {"names of 0 and 1 character never counted, 2 are",
-       "x\r\n" + kConnect + "\r\nDOOR #: 5 executed\r\nDOOR #: 6 executed\r\nDOOR #: 8 executed\r\n",
-       {{8, 1}}, "09-28-92", "09-28-92"},
+       "x\r\n" + kConnect +
+           "\r\nDOOR #: 5 executed\r\nDOOR #: 6 executed\r\nDOOR #: 8 executed\r\n",
+       {{8, 1}},
+       "09-28-92",
+       "09-28-92"},
       {"two door texts on one line, one text twice",
        "x\r\n" + kConnect +
-           "\r\nDOOR #: 3 executed, DOOR #: 7 executed\r\nDOOR #: 3 executed DOOR #: 3 executed\r\n",
-       {{3, 2}, {7, 1}}, "09-28-92", "09-28-92"},
+           "\r\nDOOR #: 3 executed, DOOR #: 7 executed\r\nDOOR #: 3 executed DOOR #: 3 "
+           "executed\r\n",
+       {{3, 2}, {7, 1}},
+       "09-28-92",
+       "09-28-92"},
       {"door text at the very end and start of lines",
        "x\r\n" + kConnect + "\r\nDOOR #: 80 executed\r\nDOOR #: 79 executedDOOR #: 78 executed",
-       {{78, 1}, {79, 1}, {80, 1}}, "09-28-92", "09-28-92"},
+       {{78, 1}, {79, 1}, {80, 1}},
+       "09-28-92",
+       "09-28-92"},
       {"dates out of order: the last line wins",
-       "x\r\nConnected at 2400 bps on 09-30-92\r\nConnected at 9600 bps on 09-01-92\r\n", {},
-       "09-30-92", "09-01-92"},
+       "x\r\nConnected at 2400 bps on 09-30-92\r\nConnected at 9600 bps on 09-01-92\r\n",
+       {},
+       "09-30-92",
+       "09-01-92"},
       {"a blank after the year is no connection line",
-       "x\r\nConnected at 2400 bps on 09-30-92 \r\n", {}, "", ""},
-      {"capital BPS is no connection line", "x\r\nConnected at 2400 BPS on 09-30-92\r\n", {}, "",
+       "x\r\nConnected at 2400 bps on 09-30-92 \r\n",
+       {},
+       "",
+       ""},
+      {"capital BPS is no connection line",
+       "x\r\nConnected at 2400 BPS on 09-30-92\r\n",
+       {},
+       "",
        ""},
       {"odd log with one line: no dates, no counts", "DOOR #: 1 executed", {}, "", ""},
       {"odd log with the only connection line first",
-       kConnect + "\r\nDOOR #: 2 executed\r\nDOOR #: 2 executed\r\n", {{2, 1}}, "", ""},
+       kConnect + "\r\nDOOR #: 2 executed\r\nDOOR #: 2 executed\r\n",
+       {{2, 1}},
+       "",
+       ""},
       {"an odd log ends its pairs cleanly after dates are known",
-       "x\r\n" + kConnect + "\r\nDOOR #: 2 executed", {{2, 1}}, "09-28-92", "09-28-92"},
+       "x\r\n" + kConnect + "\r\nDOOR #: 2 executed",
+       {{2, 1}},
+       "09-28-92",
+       "09-28-92"},
   };
   for (const Row& row : rows) {
     Scan scan = ScanText(row.log);
@@ -156,7 +191,8 @@ TEST(ActivityLogScanner, ALongLineAtAPassedOverPositionStillFails) {
 // however long it is. One CR anywhere makes it a log of CR lines, read as ever.
 TEST(ActivityLogScanner, ALogWithUnixLineEndsFails) {
   std::string long_log;
-  while (long_log.size() < 40'000) long_log += "Connected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n";
+  while (long_log.size() < 40'000)
+    long_log += "Connected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n";
   struct Row {
     const char* what;
     std::string log;

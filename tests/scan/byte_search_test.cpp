@@ -14,7 +14,8 @@ namespace {
 
 // Random bytes rich in what the rules treat specially, in stretches of one shape.
 std::string RandomBytes(std::mt19937& random, std::size_t size) {
-  static const char kBytes[] = {'\r', '\n', '\0', 'a', 'b', 'n', '#', ' ', '9', '\t', '\x1b', '\xb3', 'D', ':', 'p'};
+  static const char kBytes[] = {'\r', '\n', '\0',   'a',    'b', 'n', '#', ' ',
+                                '9',  '\t', '\x1b', '\xb3', 'D', ':', 'p'};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
   std::uniform_int_distribution<int> roll(0, 999);
   std::string bytes;
@@ -83,7 +84,8 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
         if ((ends[i / 64] >> (i % 64)) & 1) found.push_back(i);
       }
       ASSERT_LE(found.size(), all.size()) << where;
-      ASSERT_EQ(found, std::vector<std::size_t>(all.begin(), all.begin() + static_cast<long>(found.size())))
+      ASSERT_EQ(found, std::vector<std::size_t>(all.begin(),
+                                                all.begin() + static_cast<long>(found.size())))
           << where;
       ASSERT_EQ(map.lines, found.size()) << where;
       if (found.empty()) {
@@ -133,17 +135,23 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
             while (ended < found.size() && found[ended] <= i) ++ended;
             if (ended % 2 != 0) odd |= std::uint64_t{1} << (i % 64);
           }
-          const std::uint64_t in_run = map.size - 64 * w >= 64 ? ~std::uint64_t{0}
-                                                               : (std::uint64_t{1} << (map.size - 64 * w)) - 1;
-          EXPECT_EQ(words[at].odd_lines & in_run, odd & in_run) << where << ", " << what << " word " << w;
+          const std::uint64_t in_run = map.size - 64 * w >= 64
+                                           ? ~std::uint64_t{0}
+                                           : (std::uint64_t{1} << (map.size - 64 * w)) - 1;
+          EXPECT_EQ(words[at].odd_lines & in_run, odd & in_run)
+              << where << ", " << what << " word " << w;
           ++at;
         }
         EXPECT_EQ(at, count) << where << ", " << what;
       };
-      check(marks, map.mark_words,
-            [&](std::size_t i) { return p[i] == '#' && p[i - 5] == 'D' && p[i + 1] == ':'; }, "marks");
-      check(pairs, map.pair_words,
-            [&](std::size_t i) { return p[i] == 'b' && p[i + 1] == 'p' && p[i + 5] == 'n'; }, "pairs");
+      check(
+          marks, map.mark_words,
+          [&](std::size_t i) { return p[i] == '#' && p[i - 5] == 'D' && p[i + 1] == ':'; },
+          "marks");
+      check(
+          pairs, map.pair_words,
+          [&](std::size_t i) { return p[i] == 'b' && p[i + 1] == 'p' && p[i + 5] == 'n'; },
+          "pairs");
     }
   }
 }
@@ -156,7 +164,12 @@ TEST(ByteSearch, LastPairFindsTheLastConfirmedPairInItsRange) {
       std::string bytes(16, '\0');
       while (bytes.size() < 16 + static_cast<std::size_t>(round) * 5) {
         const int r = roll(random);
-        bytes += r < 5 ? "bps on" : r < 10 ? "bpxxn" : r < 20 ? "b" : r < 30 ? "p" : r < 40 ? "n" : "x";
+        bytes += r < 5    ? "bps on"
+                 : r < 10 ? "bpxxn"
+                 : r < 20 ? "b"
+                 : r < 30 ? "p"
+                 : r < 40 ? "n"
+                          : "x";
       }
       const std::size_t size = bytes.size() - 16;
       bytes += std::string(128, 'n');
@@ -181,14 +194,17 @@ TEST(ByteSearch, MapLinesStopsBeforeWhatLinesMustBeReadOneAtATime) {
     const char* what;
     std::string trouble;
   } rows[] = {
-      {"a Ctrl-Z", "ab\x1a" "cd\r\n"},
+      {"a Ctrl-Z",
+       "ab\x1a"
+       "cd\r\n"},
       {"a line that may be too long", std::string(kLineLimit, 'x') + "\r\n"},
   };
   for (const ByteKernels* kernels : RunnableKernels()) {
     for (const Row& row : rows) {
       std::string lines;
       for (int i = 0; i < 10; ++i) lines += line;
-      const std::string bytes = std::string(14, '\0') + "\r\n" + lines + row.trouble + line + std::string(128, 'z');
+      const std::string bytes =
+          std::string(14, '\0') + "\r\n" + lines + row.trouble + line + std::string(128, 'z');
       const std::size_t size = bytes.size() - 144;
       std::vector<std::uint64_t> ends(size / 64 + 2);
       std::vector<std::uint64_t> dirty(size / 64 + 2);

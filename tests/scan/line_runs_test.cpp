@@ -70,14 +70,22 @@ Mixed ReadMixed(const std::string& bytes, std::size_t chunk, const ByteKernels& 
 // Each shape of line that the rules allow, many times over.
 std::string Shapes(int count) {
   static const std::string kEnds[] = {
-      "\r\n", "\r\n", "\r", std::string("\0\r\n", 3), "\n\r\r\n", "\r\r\n",
-      std::string("\r\0\n", 3), std::string("\n\0\r\r", 4), "\n\n\r\n\r", "\r\n\r\n",
+      "\r\n",
+      "\r\n",
+      "\r",
+      std::string("\0\r\n", 3),
+      "\n\r\r\n",
+      "\r\r\n",
+      std::string("\r\0\n", 3),
+      std::string("\n\0\r\r", 4),
+      "\n\n\r\n\r",
+      "\r\n\r\n",
   };
   std::string bytes;
   for (int i = 0; i < count; ++i) {
     bytes += std::string(static_cast<std::size_t>(i % 37), static_cast<char>('a' + i % 26));
     if (i % 13 == 5) bytes += std::string("x\0\0y", 4);  // NULs inside the text
-    if (i % 17 == 3) bytes += std::string(300, '\0');   // a crash's padding
+    if (i % 17 == 3) bytes += std::string(300, '\0');    // a crash's padding
     if (i % 50 == 49) bytes += "\t";
     bytes += kEnds[static_cast<std::size_t>(i) % std::size(kEnds)];
   }
@@ -88,12 +96,14 @@ TEST(LineRuns, RunsReadLikeSingleLines) {
   const std::string shapes = Shapes(400);
   const std::string near_limit = "a\r\n" + std::string(kLineLimit, 'x') + "\r\nb\r\n" +
                                  std::string(kLineLimit - 1, 'y') + "\r\n\r\n";
-  const std::string ctrl_z = "a\r\nb\r\n\x1a" "c\r\n";
+  const std::string ctrl_z =
+      "a\r\nb\r\n\x1a"
+      "c\r\n";
   for (const ByteKernels* kernels : RunnableKernels()) {
     for (const std::string* bytes : {&shapes, &near_limit, &ctrl_z}) {
       const std::vector<std::string> expected = ReadAll(*bytes);
-      for (std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{7}, std::size_t{64},
-                                std::size_t{1000}}) {
+      for (std::size_t chunk :
+           {SIZE_MAX, std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}}) {
         EXPECT_EQ(ReadMixed(*bytes, chunk, *kernels).lines, expected)
             << kernels->name << ", reads of " << chunk;
       }

@@ -41,11 +41,13 @@ inline bool ReferenceScan(const std::string& log, DoorTable& doors, DateRange& d
       if (ReferenceConnection(line)) dates.last = TakeRight(line, 8);
       static const std::vector<std::string> kTexts = [] {
         std::vector<std::string> texts;
-        for (int k = 1; k <= kDoorCount; ++k) texts.push_back("DOOR #: " + std::to_string(k) + " executed");
+        for (int k = 1; k <= kDoorCount; ++k)
+          texts.push_back("DOOR #: " + std::to_string(k) + " executed");
         return texts;
       }();
       for (int k = 1; k <= kDoorCount; ++k) {
-        if (FindText(line, kTexts[static_cast<std::size_t>(k - 1)]) != 0 && doors.Door(k).name.size() > 1) {
+        if (FindText(line, kTexts[static_cast<std::size_t>(k - 1)]) != 0 &&
+            doors.Door(k).name.size() > 1) {
           doors.Door(k).count += 1.0f;
         }
       }

@@ -19,10 +19,17 @@ using testing::ReferenceScan;
 // bytes, connection lines with odd endings, now and then a Ctrl-Z.
 std::string RandomPieces(std::mt19937& random, std::size_t pieces) {
   static const char* const kPieces[] = {
-      "DOOR #: ", "DOOR #: ", " executed", " executed", "bps on", " on 03-14-97", "-26",
-      "1", "7", "11", "80", "81", "0", "01", "\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r",
-      "\r\r", "", "DOOR #:", "DOOR # ", "door #: ", " ",
-      "Connected at 14400 bps on 12-31-99", "xx", "D", "DOOR", "\xb3\xc4",
+      "DOOR #: ",  "DOOR #: ", " executed",
+      " executed", "bps on",   " on 03-14-97",
+      "-26",       "1",        "7",
+      "11",        "80",       "81",
+      "0",         "01",       "\r\n",
+      "\r\n",      "\r\n",     "\r",
+      "\n",        "\n\r",     "\r\r",
+      "",          "DOOR #:",  "DOOR # ",
+      "door #: ",  " ",        "Connected at 14400 bps on 12-31-99",
+      "xx",        "D",        "DOOR",
+      "\xb3\xc4",
   };
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
   std::uniform_int_distribution<int> rare(0, 2000);
@@ -43,14 +50,27 @@ std::string RandomPieces(std::mt19937& random, std::size_t pieces) {
 // the bulk reading meets whole blocks of each, with the seams between them.
 std::string RandomShapes(std::mt19937& random, std::size_t lines) {
   static const char* const kTexts[] = {
-      "Connected at 2400 bps on 09-28-92", "Connected at 9600 bps on 10-01-93 (ARQ)",
-      "  DOOR #: 7 executed", "  DOOR #: 12 executed by DOOR #: 12 executed", "  DOOR #: 80 executed",
-      "  DOOR #: 3 executed DOOR #: 5 executed", "  12:30 JOHN SMITH read 12 messages",
-      "  posted to All in conference 108", "", "bps on 00", "DOOR #: 81 executed",
+      "Connected at 2400 bps on 09-28-92",
+      "Connected at 9600 bps on 10-01-93 (ARQ)",
+      "  DOOR #: 7 executed",
+      "  DOOR #: 12 executed by DOOR #: 12 executed",
+      "  DOOR #: 80 executed",
+      "  DOOR #: 3 executed DOOR #: 5 executed",
+      "  12:30 JOHN SMITH read 12 messages",
+      "  posted to All in conference 108",
+      "",
+      "bps on 00",
+      "DOOR #: 81 executed",
   };
   static const std::string kEnds[] = {
-      "\r\n", "\r", std::string("\0\r\n", 3), "\r\n\r\n", std::string("\r\0\n", 3),
-      std::string("\n\0\r\r\n", 5), "\n\r\r\n", "\r\r\n",
+      "\r\n",
+      "\r",
+      std::string("\0\r\n", 3),
+      "\r\n\r\n",
+      std::string("\r\0\n", 3),
+      std::string("\n\0\r\r\n", 5),
+      "\n\r\r\n",
+      "\r\r\n",
   };
   std::uniform_int_distribution<std::size_t> text(0, std::size(kTexts) - 1);
   std::uniform_int_distribution<std::size_t> end(0, std::size(kEnds) - 1);
@@ -61,10 +81,14 @@ std::string RandomShapes(std::mt19937& random, std::size_t lines) {
     if (roll(random) < 2) shape = end(random);
     std::string line = kTexts[text(random)];
     const int odd = roll(random);
-    if (odd < 3) line.insert(2 % (line.size() + 1), "\n\r");            // an LF CR pair inside
-    else if (odd < 5) line.insert(line.size() / 2, std::string(1, '\0'));  // a NUL inside the text
-    else if (odd < 6) line.insert(0, std::string(200, '\0'));            // a crash's padding
-    else if (odd < 7) line += std::string(70, 'x');                       // longer than a block
+    if (odd < 3)
+      line.insert(2 % (line.size() + 1), "\n\r");  // an LF CR pair inside
+    else if (odd < 5)
+      line.insert(line.size() / 2, std::string(1, '\0'));  // a NUL inside the text
+    else if (odd < 6)
+      line.insert(0, std::string(200, '\0'));  // a crash's padding
+    else if (odd < 7)
+      line += std::string(70, 'x');  // longer than a block
     log += line;
     log += kEnds[roll(random) < 90 ? shape : end(random)];
   }
@@ -77,8 +101,9 @@ TEST(ScannerEquivalence, SameResultsAsTheStraightforwardReading) {
     std::mt19937 random(20261222);
     std::uniform_int_distribution<std::size_t> chunk(1, 700);
     for (int round = 0; round < 300; ++round) {
-      std::string log = round % 2 == 0 ? RandomShapes(random, 20 + static_cast<std::size_t>(round) * 5)
-                                       : RandomPieces(random, 50 + static_cast<std::size_t>(round) * 10);
+      std::string log = round % 2 == 0
+                            ? RandomShapes(random, 20 + static_cast<std::size_t>(round) * 5)
+                            : RandomPieces(random, 50 + static_cast<std::size_t>(round) * 10);
       if (round >= 296) log = RandomShapes(random, 6'000);  // the last cross 128 KiB
       DoorTable fast;
       DoorTable plain;
@@ -108,12 +133,15 @@ TEST(ScannerEquivalence, SameResultsAsTheStraightforwardReading) {
 std::string RareConnections(std::mt19937& random, std::size_t pieces, int per_mille) {
   using namespace std::string_view_literals;
   static const std::string_view kPieces[] = {
-      "DOOR #: "sv, "DOOR #: "sv, " executed"sv, " executed"sv, "1"sv, "7"sv, "11"sv, "80"sv,
-      "81"sv, "0"sv, "01"sv, "\r\n"sv, "\r\n"sv, "\r\n"sv, "\r"sv, "\n"sv, "\n\r"sv, "\r\r"sv,
-      "\0"sv, "\0\r\n"sv, "\0\0\r"sv, "DOOR #:"sv, "door #: "sv, " "sv, "xx"sv, "bps"sv, "-26"sv,
+      "DOOR #: "sv, "DOOR #: "sv, " executed"sv, " executed"sv, "1"sv,    "7"sv,      "11"sv,
+      "80"sv,       "81"sv,       "0"sv,         "01"sv,        "\r\n"sv, "\r\n"sv,   "\r\n"sv,
+      "\r"sv,       "\n"sv,       "\n\r"sv,      "\r\r"sv,      "\0"sv,   "\0\r\n"sv, "\0\0\r"sv,
+      "DOOR #:"sv,  "door #: "sv, " "sv,         "xx"sv,        "bps"sv,  "-26"sv,
   };
   static const std::string_view kConnections[] = {
-      "bps on"sv, " on 03-14-97"sv, "Connected at 14400 bps on 12-31-99"sv,
+      "bps on"sv,
+      " on 03-14-97"sv,
+      "Connected at 14400 bps on 12-31-99"sv,
       "Connected at 14400 bps on 12-31-99\0\r\n"sv,
   };
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
@@ -133,7 +161,8 @@ TEST(ScannerEquivalence, LinesInPairsForLong) {
     const std::string log = RareConnections(random, 2'000 + static_cast<std::size_t>(round) * 1'500,
                                             round % 2 == 0 ? 0 : 1);
     DoorTable names;
-    for (int k = 1; k <= kDoorCount; ++k) names.Door(k).name = k % 13 == 0 ? "Q" : "Door" + std::to_string(k);
+    for (int k = 1; k <= kDoorCount; ++k)
+      names.Door(k).name = k % 13 == 0 ? "Q" : "Door" + std::to_string(k);
     DoorTable plain = names;
     DateRange plain_dates;
     ReferenceScan(log, plain, plain_dates);
@@ -178,7 +207,8 @@ TEST(ScannerEquivalence, EveryShapeOfLogWhole) {
       } else if (roll < 4) {
         log += "  DOOR #: " + std::to_string(random() % 85) + shape.inside + " executed";
       } else {
-        log += "  12:00 JOHN SMITH read " + shape.inside + std::to_string(random() % 500) + " messages";
+        log += "  12:00 JOHN SMITH read " + shape.inside + std::to_string(random() % 500) +
+               " messages";
       }
       log += shape.end;
     }
@@ -225,7 +255,8 @@ TEST(ScannerEquivalence, CraftedShapesWhole) {
     std::string log = "x\r\nConnected at 2400 bps on 09-28-92\r\n";
     for (int i = 0; log.size() < 200'000; ++i) {
       if (i % 64 == 63) log += "  DOOR #: " + std::to_string(random() % 85) + " executed\r\n";
-      if (i % 1000 == 999) log += "Connected at 2400 bps on 09-" + std::to_string(10 + random() % 18) + "-93\r\n";
+      if (i % 1000 == 999)
+        log += "Connected at 2400 bps on 09-" + std::to_string(10 + random() % 18) + "-93\r\n";
       log += shape.line;
     }
     DoorTable names;

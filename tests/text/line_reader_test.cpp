@@ -38,12 +38,23 @@ TEST(LineReader, LineEndRules) {
       {"LF CR CR: the second CR ends the line", "a\n\r\rb", {"a\n\r", "b"}},
       {"CR CR LF gives an empty line", "abc\r\r\n", {"abc", ""}},
       {"a lone CR ends a line and keeps the next byte", "abc\rxyz", {"abc", "xyz"}},
-      {"Ctrl-Z ends the file inside a line", std::string("ab\x1a" "cd\r\n"), {"ab"}},
-      {"Ctrl-Z after the last line end", "abc\r\n\x1a" "more\r\n", {"abc"}},
-      {"Ctrl-Z first", "\x1a" "abc", {}},
+      {"Ctrl-Z ends the file inside a line",
+       std::string("ab\x1a"
+                   "cd\r\n"),
+       {"ab"}},
+      {"Ctrl-Z after the last line end",
+       "abc\r\n\x1a"
+       "more\r\n",
+       {"abc"}},
+      {"Ctrl-Z first",
+       "\x1a"
+       "abc",
+       {}},
       {"NUL bytes vanish", std::string("a\0b\0\r\n\0\0\r\n", 10), {"ab", ""}},
       {"NUL between LF and CR keeps them together", std::string("a\n\0\rb\r\n", 7), {"a\n\rb"}},
-      {"LF, NUL, text: the CR after the text ends the line", std::string("a\n\0b\rc", 7), {"a\nb", "c"}},
+      {"LF, NUL, text: the CR after the text ends the line",
+       std::string("a\n\0b\rc", 7),
+       {"a\nb", "c"}},
       {"NULs between letters, many in a row", std::string("#\0#\0\0#\0\r\n#", 11), {"###", "#"}},
       {"CR NUL LF: the NUL stops the line end", std::string("a\r\0\nb\r\n", 7), {"a", "\nb"}},
       {"only LF bytes: one line", "a\nb\nc\n", {"a\nb\nc\n"}},
@@ -58,7 +69,8 @@ TEST(LineReader, LineEndRules) {
 }
 
 TEST(LineReader, FindLineByteFindsTheFirstOfCrLfNulCtrlZ) {
-  static const char kBytes[] = {'\r', '\n', '\0', '\x1a', 'a', '\t', '\x1b', '\x19', '\xb3', '\x8d'};
+  static const char kBytes[] = {'\r', '\n',   '\0',   '\x1a', 'a',
+                                '\t', '\x1b', '\x19', '\xb3', '\x8d'};
   std::mt19937 random(7);
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
   for (int round = 0; round < 2000; ++round) {
@@ -76,7 +88,6 @@ TEST(LineReader, FindLineByteFindsTheFirstOfCrLfNulCtrlZ) {
   }
 }
 
-
 TEST(LineReader, AtEndLooksAheadWithoutConsuming) {
   LineReader reader(MemorySource(std::string("\0", 1)), "test file");
   EXPECT_FALSE(reader.AtEnd());  // a NUL is a byte to read
@@ -86,7 +97,9 @@ TEST(LineReader, AtEndLooksAheadWithoutConsuming) {
 }
 
 TEST(LineReader, ReadPastTheEndFails) {
-  for (std::string bytes : {"", "abc\r\n", "abc\r\n\x1a" "x"}) {
+  for (std::string bytes : {"", "abc\r\n",
+                            "abc\r\n\x1a"
+                            "x"}) {
     LineReader reader(MemorySource(bytes), "test file");
     while (!reader.AtEnd()) reader.ReadLine();
     EXPECT_THROW(reader.ReadLine(), Failure) << bytes;
