@@ -10,6 +10,7 @@
 
 #include "scan/activity_log_scanner.h"
 #include "scan/line_runs.h"
+#include "support/memory_source.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "text/failure.h"
 #include "text/line_reader.h"
 #include "text/text.h"
+#include "support/memory_source.h"
 
 namespace {
 

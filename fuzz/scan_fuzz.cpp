@@ -8,6 +8,7 @@
 #include "scan/activity_log_scanner.h"
 #include "scan/reference_scan.h"
 #include "text/failure.h"
+#include "support/memory_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

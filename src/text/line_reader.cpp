@@ -20,25 +20,6 @@ static_assert(kBufferSize >= kReadSize + kLineLimit + 1);
 constexpr std::size_t kFront = LineReader::kUnreadFront;
 constexpr std::size_t kSlack = LineReader::kUnreadSlack;
 
-class Memory : public ByteSource {
- public:
-  Memory(std::string bytes, std::size_t chunk)
-      : owned_(std::move(bytes)), bytes_(owned_), chunk_(chunk) {}
-  explicit Memory(std::string_view bytes) : bytes_(bytes), chunk_(SIZE_MAX) {}
-  std::size_t Read(char* into, std::size_t size) override {
-    std::size_t taken = std::min({size, chunk_, bytes_.size() - at_});
-    std::memcpy(into, bytes_.data() + at_, taken);
-    at_ += taken;
-    return taken;
-  }
-
- private:
-  std::string owned_;
-  std::string_view bytes_;
-  std::size_t chunk_;
-  std::size_t at_ = 0;
-};
-
 // Byte i of the word is p[i] whatever the host's byte order.
 std::uint64_t LoadWord(const char* p) {
   std::uint64_t word;
@@ -70,14 +51,6 @@ const char* FindLineByte(const char* p, const char* end) {
     if (IsLineByte(*p)) return p;
   }
   return end;
-}
-
-std::unique_ptr<ByteSource> MemorySource(std::string bytes, std::size_t chunk) {
-  return std::make_unique<Memory>(std::move(bytes), chunk);
-}
-
-std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes) {
-  return std::make_unique<Memory>(bytes);
 }
 
 LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string description)

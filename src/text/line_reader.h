@@ -28,11 +28,6 @@ class ByteSource {
   virtual std::size_t Read(char* into, std::size_t size) = 0;
 };
 
-// Bytes from memory, handed out at most `chunk` at a time (tests and benchmarks).
-std::unique_ptr<ByteSource> MemorySource(std::string bytes, std::size_t chunk = SIZE_MAX);
-// The same over bytes the caller keeps alive (benchmarks: no copy per run).
-std::unique_ptr<ByteSource> MemoryViewSource(std::string_view bytes);
-
 class LineReader {
  public:
   // `description` names the file in messages: its role and its name.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "text/failure.h"
+#include "support/memory_source.h"
 
 namespace brelvik {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "text/failure.h"
 #include "text/text.h"
+#include "support/memory_source.h"
 
 namespace brelvik {
 namespace {

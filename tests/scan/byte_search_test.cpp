@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/text.h"
+#include "support/memory_source.h"
 
 namespace brelvik {
 namespace {

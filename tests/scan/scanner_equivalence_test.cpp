@@ -9,6 +9,7 @@
 #include "scan/activity_log_scanner.h"
 #include "scan/reference_scan.h"
 #include "text/text.h"
+#include "support/memory_source.h"
 
 namespace brelvik {
 namespace {

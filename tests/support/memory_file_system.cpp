@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "text/failure.h"
+#include "support/memory_source.h"
 
 namespace brelvik::testing {
 

@@ -9,6 +9,7 @@
 #include "text/failure.h"
 #include "text/interrupt.h"
 #include "text/text.h"
+#include "support/memory_source.h"
 
 namespace brelvik {
 namespace {
