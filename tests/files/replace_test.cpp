@@ -10,6 +10,7 @@
 #include "support/memory_file_system.h"
 #include "text/failure.h"
 #include "text/interrupt.h"
+#include "support/failure_of.h"
 
 namespace brelvik {
 namespace {
@@ -17,15 +18,7 @@ namespace {
 using testing::MemoryFileSystem;
 using Step = MemoryFileSystem::Step;
 
-template <typename Call>
-std::string FailureOf(Call call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "";
-}
+using testing::FailureOf;
 
 TEST(ReplaceRule, ATemporaryNameBesideTheTarget) {
   const std::regex shape(R"(bbs/\.doors\.txt\.brelvik-[0-9a-z]{6})");

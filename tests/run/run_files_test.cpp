@@ -6,22 +6,14 @@
 
 #include "support/memory_file_system.h"
 #include "text/failure.h"
+#include "support/failure_of.h"
 
 namespace brelvik {
 namespace {
 
 using testing::MemoryFileSystem;
 
-// What a call on the run's files threw, or "" when it threw nothing.
-template <typename Call>
-std::string FailureOf(Call call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "";
-}
+using testing::FailureOf;
 
 struct RunFilesTest : ::testing::Test {
   MemoryFileSystem files;
