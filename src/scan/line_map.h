@@ -220,27 +220,19 @@ struct Classifier {
   static std::uint64_t PrefixParity(std::uint64_t x) { return Step::PrefixParity(x); }
   explicit Classifier(const Probes& wanted) : marks(wanted.marks), bytes(Step::Want(AllBytes())) {}
 
-  // The line bytes and each probe's byte, and for a step that does not look at near
-  // bytes one at a time their near bytes too.
+  // The line bytes and each probe's byte. The bytes near a probe's are looked at only
+  // where the probe's byte stands.
   static constexpr bool kFew = FewBytesAtATime<Step>();
-  static constexpr std::size_t kBytes = kFew ? (kPairs ? 6 : 5) : (kPairs ? 10 : 7);
+  static constexpr std::size_t kBytes = kPairs ? 6 : 5;
   static constexpr std::array<char, kBytes> AllBytes() {
     std::array<char, kBytes> all{'\r', '\n', '\0', kCtrlZ, kDoorMark.byte};
-    if constexpr (kFew) {
-      if constexpr (kPairs) all[5] = kBpsOnPair.byte;
-    } else {
-      all[5] = kDoorMark.near[0].byte;
-      all[6] = kDoorMark.near[1].byte;
-      if constexpr (kPairs) {
-        all[7] = kBpsOnPair.byte;
-        all[8] = kBpsOnPair.near[0].byte;
-        all[9] = kBpsOnPair.near[1].byte;
-      }
-    }
+    if constexpr (kPairs) all[5] = kBpsOnPair.byte;
     return all;
   }
 
-  // Where the probe's byte stands and every byte near it is what the probe expects.
+  // Where the probe's byte stands and every byte near it is what the probe expects: a
+  // mask of each near byte from a load at its offset, which costs no more than the
+  // probe's own and no branch on where in the block the byte stands.
   template <const Probe& kProbe>
   static std::uint64_t Confirmed(const char* p, std::uint64_t found) {
     if (kFew && (found == 0 || CountBits(found) <= 8)) {
@@ -263,46 +255,13 @@ struct Classifier {
     return found & first[0] & second[0];
   }
 
-  // The same from masks of the near bytes in this block, each shifted by its offset, and
-  // the few found bytes whose near byte lies outside the block looked at.
-  template <const Probe& kProbe, int kIndex>
-  static std::uint64_t Near(const char* p, std::uint64_t found, std::uint64_t mask) {
-    constexpr Probe::Near kNear = kProbe.near[kIndex];
-    constexpr int kOffset = kNear.offset;
-    std::uint64_t confirmed;
-    std::uint64_t outside;
-    if constexpr (kOffset >= 0) {
-      confirmed = found & (mask >> kOffset);
-      outside = found & (kOffset == 0 ? 0 : ~std::uint64_t{0} << (64 - kOffset));
-    } else {
-      confirmed = found & (mask << -kOffset);
-      outside = found & ((std::uint64_t{1} << -kOffset) - 1);
-    }
-    for (; outside != 0; outside &= outside - 1) {
-      const int at = std::countr_zero(outside);
-      if (p[at + kOffset] == kNear.byte) confirmed |= std::uint64_t{1} << at;
-    }
-    return confirmed;
-  }
-  template <const Probe& kProbe>
-  static std::uint64_t ConfirmedInBlock(const char* p, std::uint64_t found, std::uint64_t first,
-                                        std::uint64_t second) {
-    return Near<kProbe, 0>(p, found, first) & Near<kProbe, 1>(p, found, second);
-  }
-
   BlockBits Full(const char* p) const {
     std::uint64_t masks[kBytes];
     Step::Masks(p, bytes, masks);
     std::uint64_t mark_bits = 0;
     std::uint64_t pair_bits = 0;
-    if constexpr (kFew) {
-      if (marks) mark_bits = Confirmed<kDoorMark>(p, masks[4]);
-      if constexpr (kPairs) pair_bits = Confirmed<kBpsOnPair>(p, masks[5]);
-    } else {
-      if (marks) mark_bits = ConfirmedInBlock<kDoorMark>(p, masks[4], masks[5], masks[6]);
-      if constexpr (kPairs)
-        pair_bits = ConfirmedInBlock<kBpsOnPair>(p, masks[7], masks[8], masks[9]);
-    }
+    if (marks) mark_bits = Confirmed<kDoorMark>(p, masks[4]);
+    if constexpr (kPairs) pair_bits = Confirmed<kBpsOnPair>(p, masks[5]);
     return BlockBits{masks[0], masks[1], masks[2], masks[3], mark_bits, pair_bits};
   }
 
