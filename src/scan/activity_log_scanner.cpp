@@ -246,8 +246,10 @@ int DoorTextNear(const char* hash) {
 // Counts the door texts of the run's examined lines into `hits`: the even-numbered ones
 // before byte `every_from` and all from there on.
 void FindDoors(const LineRun& run, std::size_t every_from, Hits& hits) {
-  // The end of the line that last counted each door, plus one: a line counts a door once.
-  std::size_t counted_line[kDoorCount + 1] = {};
+  // A line counts a door once: the doors counted on the line of the last door text.
+  std::size_t line = SIZE_MAX;  // its number in the run
+  std::uint64_t counted[2] = {0, 0};
+  const bool dirty = run.dirty_words != 0;
   const char* bytes = run.bytes.data();
   for (const MapWord& word : std::span(run.marks, run.mark_words)) {
     std::uint64_t marks = word.bits;
@@ -258,13 +260,22 @@ void FindDoors(const LineRun& run, std::size_t every_from, Hits& hits) {
       if (every_from - start < 64) examined |= ~std::uint64_t{0} << (every_from - start);
       marks &= examined;
     }
+    const std::uint64_t ends = run.ends[word.word];
     for (; marks != 0; marks &= marks - 1) {
-      const std::size_t at = start + static_cast<std::size_t>(std::countr_zero(marks));
+      const int bit = std::countr_zero(marks);
+      const std::size_t at = start + static_cast<std::size_t>(bit);
       const int k = DoorTextNear(bytes + at);
       if (k == 0) continue;
-      const std::size_t end = NearLineEnd(run, at) + 1;
-      if (counted_line[k] == end || IsDirty(run, end - 1)) continue;  // dirty: counted as gathered
-      counted_line[k] = end;
+      const std::size_t here =
+          word.lines_before + static_cast<std::size_t>(CountBits(ends & ((std::uint64_t{1} << bit) - 1)));
+      if (here != line) {
+        line = here;
+        counted[0] = counted[1] = 0;
+      }
+      const std::uint64_t door = std::uint64_t{1} << (k % 64);
+      if ((counted[k / 64] & door) != 0) continue;
+      counted[k / 64] |= door;
+      if (dirty && IsDirty(run, NearLineEnd(run, at))) continue;  // counted as gathered
       ++hits[static_cast<std::size_t>(k)];
     }
   }
