@@ -76,6 +76,18 @@ struct Words {
         marked |= (x - kOnes) & ~x & kHighs;
       }
       if (marked == 0) continue;
+      if constexpr (N >= 2) {
+        // Most marked words hold a line end and nothing else: the first two bytes
+        // wanted, CR and LF, compared exactly. (The bytes wanted differ: a word that
+        // holds only those two holds none of the others.)
+        const std::uint64_t first = Equal(word, wanted.words[0]);
+        const std::uint64_t second = Equal(word, wanted.words[1]);
+        if ((first | second) == marked) {
+          masks[0] |= Gather(first) << at;
+          masks[1] |= Gather(second) << at;
+          continue;
+        }
+      }
       const std::uint64_t rest = marked & (marked - 1);
       if ((rest & (rest - 1)) == 0) {  // one or two
         for (; marked != 0; marked &= marked - 1) {
