@@ -161,14 +161,15 @@ struct BlockState {
     dirty = 0;
     text_nuls_seen = text_after_nuls != 0;
     if ((text_after_nuls | dirty_line) != 0) {
-      std::uint64_t done = 0;  // the bytes up to the last line end
-      for (std::uint64_t left = ends; left != 0; left &= left - 1) {
-        const std::uint64_t end = left & (0 - left);
-        if ((dirty_line | (text_after_nuls & (end - 1) & ~done)) != 0) dirty |= end;
-        dirty_line = 0;
-        done = end | (end - 1);
-      }
-      dirty_line |= (text_after_nuls & ~done) != 0 ? 1 : 0;
+      // A line end is dirty when such a byte stands between it and the end before (or
+      // the line came dirty into the block): each one, added to the bytes that are not
+      // line ends, carries up to the next line end; past the last, out of the block.
+      const std::uint64_t between = ~ends;
+      const std::uint64_t sum = between + text_after_nuls;
+      const std::uint64_t carried = (sum < between ? 1 : 0);
+      const std::uint64_t with_in = sum + dirty_line;
+      dirty = with_in & ends;
+      dirty_line = carried | (with_in < sum ? 1 : 0);
     }
 
     last_cr = cr >> 63;
