@@ -266,8 +266,8 @@ void FindDoors(const LineRun& run, std::size_t every_from, Hits& hits) {
       const std::size_t at = start + static_cast<std::size_t>(bit);
       const int k = DoorTextNear(bytes + at);
       if (k == 0) continue;
-      const std::size_t here =
-          word.lines_before + static_cast<std::size_t>(CountBits(ends & ((std::uint64_t{1} << bit) - 1)));
+      const std::uint64_t ends_before = ends & ((std::uint64_t{1} << bit) - 1);
+      const std::size_t here = word.lines_before + static_cast<std::size_t>(CountBits(ends_before));
       if (here != line) {
         line = here;
         counted[0] = counted[1] = 0;
