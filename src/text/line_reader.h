@@ -26,6 +26,13 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Up to `size` bytes into `into`; 0 at the end. Throws Failure or Interrupted.
   virtual std::size_t Read(char* into, std::size_t size) = 0;
+  // The Reads to come, in the order of these calls, will be Read(into, size), and
+  // nothing touches those bytes until then: a source may fill them meanwhile, while the
+  // bytes before are worked on. By default it waits for each Read.
+  virtual void ReadAhead(char* into, std::size_t size) {
+    static_cast<void>(into);
+    static_cast<void>(size);
+  }
 };
 
 class LineReader {
@@ -104,6 +111,9 @@ class LineReader {
   std::string_view ReadLineSlow();
   bool EnsureByte();
   bool Refill(char*& line_start, char*& line_end);
+  std::size_t Pull(char* into, std::size_t size);
+  char* AheadArea(int buffer) const;
+  void StartAhead();
   [[noreturn]] void FailTooLong(std::string_view gathered) const;
 
   std::unique_ptr<ByteSource> source_;
@@ -111,6 +121,23 @@ class LineReader {
   std::string host_path_;
   std::unique_ptr<char[]> storage_;
   char* buffer_ = nullptr;
+  // Reading in bulk, the source fills the other buffers of a ring ahead, each behind room
+  // for the line that runs over into it, and one at a time they become the buffer: those
+  // after the buffer's place in the ring, the oldest first.
+  static constexpr int kRing = 4;
+  std::unique_ptr<char[]> ring_[kRing];
+  int current_ = 0;       // the buffer's place
+  int ahead_ = 0;         // how many are asked for
+  bool ahead_on_ = true;  // false once the source gave nothing
+  // What the line-at-a-time reads (which read into the buffer) found read ahead: the
+  // bytes of the buffers after the buffer's place, with none asked for meanwhile.
+  struct Queued {
+    const char* begin;
+    const char* end;
+  };
+  Queued queued_[kRing - 1] = {};
+  int queued_count_ = 0;
+  int queued_at_ = 0;
   char* pos_ = nullptr;
   char* end_ = nullptr;
   bool ended_ = false;

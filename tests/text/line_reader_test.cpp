@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <random>
 #include <vector>
 
 #include "text/failure.h"
 #include "text/interrupt.h"
 #include "text/text.h"
+#include "support/bulk_reading.h"
 #include "support/memory_source.h"
 
 namespace brelvik {
@@ -133,6 +135,93 @@ TEST(LineReader, LongerLineFailsNamingItsLine) {
   }
   LineReader just_over(MemorySource(std::string(kLineLimit + 1, 'x')), "f");
   EXPECT_THROW(just_over.ReadLine(), Failure);
+}
+
+// A source that fills each read ahead at once, as a thread may, and at the Read checks
+// that the reader asked for it in order and left its bytes alone meanwhile.
+class EagerSource : public ByteSource {
+ public:
+  EagerSource(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
+  std::size_t Read(char* into, std::size_t size) override {
+    if (ahead_.empty()) return Take(into, size);
+    const Ahead ahead = ahead_.front();
+    ahead_.pop_front();
+    EXPECT_EQ(into, ahead.into);
+    EXPECT_EQ(size, ahead.size);
+    EXPECT_EQ(std::string_view(into, ahead.got), ahead.bytes) << "the reader wrote over a read";
+    return ahead.got;
+  }
+  void ReadAhead(char* into, std::size_t size) override {
+    const std::size_t got = Take(into, size);
+    ahead_.push_back({into, size, got, std::string(into, got)});
+  }
+  std::size_t Asked() const { return ahead_.size(); }
+
+ private:
+  struct Ahead {
+    char* into;
+    std::size_t size;
+    std::size_t got;
+    std::string bytes;
+  };
+  std::size_t Take(char* into, std::size_t size) {
+    const std::size_t taken = std::min({size, chunk_, bytes_.size() - at_});
+    std::memcpy(into, bytes_.data() + at_, taken);
+    at_ += taken;
+    return taken;
+  }
+  std::string bytes_;
+  std::size_t chunk_;
+  std::size_t at_ = 0;
+  std::deque<Ahead> ahead_;
+};
+
+// Read in bulk, the reader's buffers take turns: each byte must come once, in order,
+// whether the source reads ahead or not, whatever its reads give at a time, and when the
+// reads a line at a time and the asks for more with much unread come between.
+TEST(LineReader, BulkReadingGivesEveryByteOnceInOrder) {
+  const std::string small = testing::CrLfLines(3000, 1);
+  const std::string large = testing::CrLfLines(3 << 20, 2);
+  struct Case {
+    const char* what;
+    const std::string& bytes;
+    std::size_t chunk;
+    bool eager;
+  };
+  const Case cases[] = {
+      {"a small file", small, SIZE_MAX, true},
+      {"large, read ahead", large, SIZE_MAX, true},
+      {"large, read ahead in pieces", large, 5000, true},
+      {"large, read ahead a few bytes at a time", large, 61, true},
+      {"large, a source that waits for each Read", large, SIZE_MAX, false},
+      {"large, in pieces, waiting", large, 777, false},
+  };
+  for (const Case& c : cases) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
+      std::unique_ptr<ByteSource> source;
+      if (c.eager) {
+        source = std::make_unique<EagerSource>(c.bytes, c.chunk);
+      } else {
+        source = MemorySource(c.bytes, c.chunk);
+      }
+      LineReader reader(std::move(source), "test file");
+      const std::string got = testing::ReadInBulk(reader, seed);
+      ASSERT_EQ(got.size(), c.bytes.size());
+      EXPECT_TRUE(got == c.bytes);
+    }
+  }
+}
+
+// A reader dropped with reads still asked for, as a failure in the scan leaves it.
+TEST(LineReader, AReaderDroppedWhileReadingAheadLetsItsSourceGoFirst) {
+  const std::string bytes = testing::CrLfLines(1 << 20, 3);
+  auto source = std::make_unique<EagerSource>(bytes, SIZE_MAX);
+  const EagerSource& eager = *source;
+  auto reader = std::make_unique<LineReader>(std::move(source), "test file");
+  ASSERT_TRUE(reader->ReadMore());
+  EXPECT_GT(eager.Asked(), 0u);
+  reader.reset();  // under the address sanitizer: no byte of the ring touched after
 }
 
 }  // namespace
