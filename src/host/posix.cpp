@@ -12,14 +12,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -117,9 +123,20 @@ using DirStream = std::unique_ptr<DIR, DirCloser>;
 class FdSource : public ByteSource {
  public:
   FdSource(Fd fd, bool slow, std::string description)
-      : fd_(std::move(fd)), slow_(slow), description_(std::move(description)) {}
+      : fd_(std::move(fd)),
+        slow_(slow),
+        description_(std::move(description)),
+        read_ahead_(!slow && std::thread::hardware_concurrency() > 1) {}
+
+  ~FdSource() override {
+    if (!worker_.joinable()) return;
+    quit_ = true;
+    Wake(work_);
+    worker_.join();
+  }
 
   std::size_t Read(char* into, std::size_t size) override {
+    if (collected_ != asked_.load(std::memory_order_relaxed)) return Collect(into, size);
     for (;;) {
       CheckInterrupt();
       if (slow_) WaitReadable();
@@ -130,16 +147,127 @@ class FdSource : public ByteSource {
     }
   }
 
+  // A disk file is read ahead by a thread of its own where there is a processor for it:
+  // the kernel's copy of the next bytes runs beside the scan of those before (a third
+  // of the run, else). A pipe or device is not: its read may wait for ever.
+  void ReadAhead(char* into, std::size_t size) override {
+    if (!read_ahead_) return;
+    const std::size_t asked = asked_.load(std::memory_order_relaxed);
+    if (asked - collected_ == kJobs) throw std::logic_error("too many reads ahead");
+    if (!worker_.joinable()) {
+      // Stops are the main thread's to take.
+      sigset_t stops = StopSignalSet();
+      sigset_t previous;
+      ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+      try {
+        worker_ = std::thread([this] { Work(); });
+      } catch (const std::system_error&) {
+        read_ahead_ = false;  // no thread to be had: each Read reads
+      }
+      ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      if (!read_ahead_) return;
+    }
+    jobs_[asked % kJobs] = Job{into, size, 0, 0};
+    asked_.store(asked + 1);
+    // A sleeping thread is woken for two reads at a time: each wake-up is a system call.
+    if (asked + 1 - done_.load() >= 2) Wake(work_);
+  }
+
  private:
-  // A pipe or device may block for ever; a stop must not wait for it.
-  void WaitReadable() {
-    WaitReady(fd_.Get(), POLLIN);
+  struct Job {
+    char* into;
+    std::size_t size;
+    std::size_t got;
+    int error;
+  };
+  static constexpr std::size_t kJobs = 8;
+  // A wait spins this long before it sleeps: a wake-up can cost more than a read.
+  static constexpr std::chrono::microseconds kSpin{50};
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+  }
+
+  // Each thread sleeps on a variable of its own, and says so first: the other, having
+  // made its change, wakes it (one of the two sees the other's store).
+  struct Sleeper {
+    std::condition_variable wake;
+    std::atomic<bool> asleep = false;
+  };
+  void Wake(Sleeper& sleeper) {
+    if (!sleeper.asleep.load()) return;
+    std::lock_guard lock(mutex_);
+    sleeper.wake.notify_one();
+  }
+  template <class Ready>
+  void Await(Sleeper& sleeper, Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    do {
+      for (int i = 0; i < 16; ++i) {
+        if (ready()) return;
+        Pause();
+      }
+    } while (std::chrono::steady_clock::now() < until);
+    std::unique_lock lock(mutex_);
+    sleeper.asleep.store(true);
+    sleeper.wake.wait(lock, ready);
+    sleeper.asleep.store(false);
+  }
+
+  std::size_t Collect(char* into, std::size_t size) {
     CheckInterrupt();
+    if (done_.load() == collected_) {
+      Wake(work_);
+      Await(done_changed_, [this] { return done_.load() != collected_; });
+    }
+    const Job job = jobs_[collected_ % kJobs];
+    ++collected_;
+    if (into != job.into || size != job.size) throw std::logic_error("a read not asked for");
+    if (job.error != 0) throw Cannot("read", description_, std::strerror(job.error));
+    return job.got;
+  }
+
+  void Work() {
+    for (;;) {
+      Await(work_, [this] { return quit_.load() || done_.load() != asked_.load(); });
+      if (quit_.load()) return;
+      const std::size_t done = done_.load(std::memory_order_relaxed);
+      Job& job = jobs_[done % kJobs];
+      ssize_t got;
+      do {
+        got = ::read(fd_.Get(), job.into, job.size);
+      } while (got < 0 && errno == EINTR);
+      job.got = got > 0 ? static_cast<std::size_t>(got) : 0;
+      job.error = got < 0 ? errno : 0;
+      done_.store(done + 1);
+      Wake(done_changed_);
+    }
   }
 
   Fd fd_;
   bool slow_;
   std::string description_;
+  bool read_ahead_;
+  // Reads ahead: asked for and collected by the main thread, done by the other. Each
+  // count only grows; a job's fields pass with the count that follows their writing.
+  std::atomic<std::size_t> asked_ = 0;
+  std::size_t collected_ = 0;
+  std::atomic<std::size_t> done_ = 0;
+  Job jobs_[kJobs] = {};
+  std::atomic<bool> quit_ = false;
+  std::mutex mutex_;
+  Sleeper work_;          // the thread's
+  Sleeper done_changed_;  // the main thread's
+  std::thread worker_;
+
+  // A pipe or device may block for ever; a stop must not wait for it.
+  void WaitReadable() {
+    WaitReady(fd_.Get(), POLLIN);
+    CheckInterrupt();
+  }
 };
 
 

@@ -8,7 +8,9 @@
 #include "files/replace.h"
 #include "host/console_sequences.h"
 #include "host/file_system.h"
+#include "support/bulk_reading.h"
 #include "support/temp_dir.h"
+#include "text/line_reader.h"
 
 namespace brelvik {
 namespace {
@@ -119,6 +121,32 @@ TEST(HostOutput, ARegularFileIsKnownByItsIdentity) {
   EXPECT_NE(id("a.txt"), id("b.txt"));
   EXPECT_TRUE(disk.Status("missing.txt").Is(ProblemKind::kNotFound));
   EXPECT_EQ(disk.Status("sub")->kind, FileKind::kDirectory);
+}
+
+// A disk file is read ahead while the bytes before are worked on: read in bulk it gives
+// every byte once, in order, and a reader dropped halfway leaves no read behind it.
+TEST(HostInput, AFileReadAheadGivesEveryByteOnceInOrder) {
+  testing::TempDir dir;
+  const std::string bytes = testing::CrLfLines(5 << 20, 4);
+  dir.Write("activity.log", bytes);
+  DiskFileSystem disk;
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    auto opened = disk.OpenForReading((dir.Path() / "activity.log").string(), "activity log");
+    ASSERT_TRUE(opened);
+    LineReader reader(std::move(*opened), "activity log");
+    const std::string got = testing::ReadInBulk(reader, seed);
+    ASSERT_EQ(got.size(), bytes.size());
+    EXPECT_TRUE(got == bytes);
+  }
+  auto opened = disk.OpenForReading((dir.Path() / "activity.log").string(), "activity log");
+  ASSERT_TRUE(opened);
+  auto halfway = std::make_unique<LineReader>(std::move(*opened), "activity log");
+  for (int i = 0; i < 20; ++i) {
+    halfway->Skip(halfway->Unread().size(), 0);
+    ASSERT_TRUE(halfway->ReadMore());
+  }
+  halfway.reset();  // under the sanitizers and valgrind: the reading thread is gone first
 }
 
 // The steps an older Windows console is driven with, for what the progress console sends.
