@@ -55,10 +55,9 @@ const char* FindLineByte(const char* p, const char* end) {
 }
 
 LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string description)
-    : source_(std::move(source)),
-      description_(std::move(description)),
-      storage_(new char[kFront + kBufferSize + kSlack]()) {
-  pos_ = end_ = buffer_ = storage_.get() + kFront;
+    : source_(std::move(source)), description_(std::move(description)) {
+  ring_[0].reset(new char[kFront + kBufferSize + kSlack]());
+  pos_ = end_ = buffer_ = ring_[0].get() + kFront;
 }
 
 // The source first: it may still be filling the ring.
@@ -75,11 +74,9 @@ char* LineReader::AheadArea(int buffer) const {
 
 // Asks for every buffer of the ring but the buffer.
 void LineReader::StartAhead() {
-  if (!ring_[0]) {
-    ring_[0] = std::move(storage_);
-    for (auto& buffer : ring_) {
-      if (!buffer) buffer.reset(new char[kFront + kBufferSize + kSlack]());
-    }
+  // The rest of the ring, only for a reader in bulk.
+  for (auto& buffer : ring_) {
+    if (!buffer) buffer.reset(new char[kFront + kBufferSize + kSlack]());
   }
   for (; ahead_on_ && ahead_ < kRing - 1; ++ahead_) {
     source_->ReadAhead(AheadArea((current_ + 1 + ahead_) % kRing), kReadSize);

@@ -119,13 +119,13 @@ class LineReader {
   std::unique_ptr<ByteSource> source_;
   std::string description_;
   std::string host_path_;
-  std::unique_ptr<char[]> storage_;
-  char* buffer_ = nullptr;
   // Reading in bulk, the source fills the other buffers of a ring ahead, each behind room
   // for the line that runs over into it, and one at a time they become the buffer: those
-  // after the buffer's place in the ring, the oldest first.
+  // after the buffer's place in the ring, the oldest first. Read a line at a time, the
+  // reader has only the first.
   static constexpr int kRing = 4;
   std::unique_ptr<char[]> ring_[kRing];
+  char* buffer_ = nullptr;
   int current_ = 0;       // the buffer's place
   int ahead_ = 0;         // how many are asked for
   bool ahead_on_ = true;  // false once the source gave nothing
