@@ -51,14 +51,16 @@ struct Words {
     std::array<char, N> bytes;
     std::array<std::uint64_t, N> words;  // each byte in all eight places
     std::array<bool, N> low;             // below 0x1B
+    std::array<bool, N> high;            // 0x80 and above
     bool any_low;
   };
   template <std::size_t N>
   static Wanted<N> Want(const std::array<char, N>& bytes) {
-    Wanted<N> wanted{bytes, {}, {}, false};
+    Wanted<N> wanted{bytes, {}, {}, {}, false};
     for (std::size_t i = 0; i < N; ++i) {
       wanted.words[i] = kOnes * static_cast<unsigned char>(bytes[i]);
       wanted.low[i] = static_cast<unsigned char>(bytes[i]) < 0x1B;
+      wanted.high[i] = static_cast<unsigned char>(bytes[i]) >= 0x80;
       wanted.any_low = wanted.any_low || wanted.low[i];
     }
     return wanted;
@@ -67,14 +69,26 @@ struct Words {
   static void Masks(const char* p, const Wanted<N>& wanted, std::uint64_t (&masks)[N]) {
     const std::array<char, N>& bytes = wanted.bytes;
     for (std::size_t i = 0; i < N; ++i) masks[i] = 0;
+#if defined(__GNUC__)
+#pragma GCC unroll 8  // each word's place a constant, and no count kept
+#endif
     for (int at = 0; at < 64; at += 8) {
       const std::uint64_t word = Load(p + at);
-      std::uint64_t marked = wanted.any_low ? (word - 0x1B * kOnes) & ~word & kHighs : 0;
+      // A wanted byte below 0x80 matches only a byte of the word below 0x80, and the
+      // borrow test also marks bytes of 0x80 and above: one mask of the word's bytes
+      // below 0x80 takes those out for every such test at once.
+      std::uint64_t borrows = wanted.any_low ? word - 0x1B * kOnes : 0;
+      std::uint64_t high_marked = 0;
       for (std::size_t i = 0; i < N; ++i) {
         if (wanted.low[i]) continue;
         const std::uint64_t x = word ^ wanted.words[i];
-        marked |= (x - kOnes) & ~x & kHighs;
+        if (wanted.high[i]) {
+          high_marked |= (x - kOnes) & ~x;
+        } else {
+          borrows |= x - kOnes;
+        }
       }
+      std::uint64_t marked = ((borrows & ~word) | high_marked) & kHighs;
       if (marked == 0) continue;
       if constexpr (N >= 2) {
         // Most marked words hold a line end and nothing else: the first two bytes
