@@ -334,7 +334,10 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   };
   std::size_t w = 0;
   bool stop = false;
-  bool try_plain = true;  // after a block that was not plain, the next most likely is not either
+  // After a block with NULs between ordinary bytes the next few most likely have them as
+  // well: straight to the full rules, which take any block, for this many more.
+  constexpr int kFullAfterTextNuls = 8;
+  int full_left = 0;
   // A block's bits as Full gives them, once made: a block that is not plain is taken by
   // the next tier from the same bits.
   std::size_t known = SIZE_MAX;
@@ -343,12 +346,10 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     return known == at ? known_bits : classify.Full(p + 64 * at);
   };
   while (w < blocks && !stop) {
-    // After a block with NULs between ordinary bytes the next is most likely one as well:
-    // straight to the full rules, which take any block.
-    if (state.Clean() && !state.text_nuls_seen) {
+    if (state.Clean() && full_left == 0) {
       // The usual blocks, plain or simple, in loops of their own.
       BlockBits bits;
-      if (try_plain) {
+      {
         std::uint64_t cr = 0;
         const std::size_t start = w;
         while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits)) {
@@ -384,7 +385,6 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       }
       if (w != start) {
         state.AfterSimple(ends, p[64 * w - 1], p[64 * w - 2]);
-        try_plain = true;
         continue;
       }
       if (w == blocks || stop) break;
@@ -395,7 +395,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     const std::uint64_t ends = state.Step(
         bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop, dirty);
     stop = keep(w, bits, ends, dirty) || stop;
-    try_plain = true;
+    full_left = state.text_nuls_seen ? kFullAfterTextNuls : full_left - (full_left > 0 ? 1 : 0);
     ++w;
   }
   map.stopped = stop;
