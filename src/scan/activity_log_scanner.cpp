@@ -149,9 +149,9 @@ bool IsDirty(const LineRun& run, std::size_t end) {
 
 // The dirty lines of the run in order (those with NULs between ordinary bytes, which
 // the raw bytes do not show as the line holds them): `examine(end, number, raw)` with
-// the CR that ends it, its number in the file and its bytes, NULs and all, until it
-// returns true.
-template <class Examine>
+// the CR that ends it, its number in the file (0 unless kNumbered) and its bytes, NULs
+// and all, until it returns true.
+template <bool kNumbered = true, class Examine>
 void ForEachDirtyLine(const LineRun& run, Examine&& examine) {
   const char* bytes = run.bytes.data();
   const std::size_t words = (run.bytes.size() + 63) / 64;
@@ -168,11 +168,12 @@ void ForEachDirtyLine(const LineRun& run, Examine&& examine) {
       if (previous != SIZE_MAX && bytes[start] == '\n') ++start;
       const std::size_t end = 64 * w + static_cast<std::size_t>(bit);
       const std::size_t number =
-          run.first_line + lines_before + static_cast<std::size_t>(CountBits(before));
+          kNumbered ? run.first_line + lines_before + static_cast<std::size_t>(CountBits(before))
+                    : 0;
       if (examine(end, number, std::string_view(bytes + start, end - start))) return;
     }
     if (ends != 0) last_end = 64 * w + 63 - static_cast<std::size_t>(std::countl_zero(ends));
-    lines_before += static_cast<std::size_t>(CountBits(ends));
+    if constexpr (kNumbered) lines_before += static_cast<std::size_t>(CountBits(ends));
   }
 }
 
@@ -199,10 +200,22 @@ bool MayConnect(std::string_view raw) {
   return digits == 2 && raw.find('b') != std::string_view::npos;
 }
 
-// Whether it may hold a door text: a '#' and a 'D'.
-bool MayNameADoor(std::string_view raw) {
-  return raw.size() >= 18 && raw.find('#') != std::string_view::npos &&
-         raw.find('D') != std::string_view::npos;
+// Whether a dirty line of the run may hold a door text: a '#' (which the map shows) and
+// a 'D'.
+bool MayNameADoor(const LineRun& run, std::string_view raw) {
+  if (raw.size() < 18) return false;
+  bool hash;
+  if (raw.size() < 64) {
+    // The line's bits from the one or two words it stands in, without a branch on which.
+    const auto start = static_cast<std::size_t>(raw.data() - run.bytes.data());
+    const std::uint64_t* words = run.mark_bytes + start / 64;
+    const unsigned shift = start % 64;
+    const std::uint64_t next = shift != 0 ? words[1] << (64 - shift) : 0;
+    hash = (((words[0] >> shift) | next) & ((std::uint64_t{1} << raw.size()) - 1)) != 0;
+  } else {
+    hash = raw.find(kDoorMark.byte) != std::string_view::npos;
+  }
+  return hash && raw.find('D') != std::string_view::npos;
 }
 
 // Door texts found in a run, door by door.
@@ -312,26 +325,29 @@ void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable&
   FindDoors(run, every_from, hits);
   std::size_t last_dirty = SIZE_MAX;  // the end of the last dirty connection line after the first
   std::string last_dirty_date;
-  if (dirty) {
-    ForEachDirtyLine(run, [&](std::size_t end, std::size_t number, std::string_view raw) {
-      if (end < every_from && number % 2 != 0) return false;  // passed over
-      const bool door = MayNameADoor(raw);
-      const bool connect = end >= every_from && MayConnect(raw);
-      if (!door && !connect) return false;
-      const std::string_view line = Gathered(raw, text);
-      std::uint64_t seen[2] = {0, 0};
-      DoorsIn(line, seen);
-      for (int word = 0; word < 2; ++word) {
-        for (std::uint64_t doors_seen = seen[word]; doors_seen != 0; doors_seen &= doors_seen - 1) {
-          ++hits[static_cast<std::size_t>(word * 64 + std::countr_zero(doors_seen))];
-        }
+  auto examine = [&](std::size_t end, std::size_t number, std::string_view raw) {
+    if (end < every_from && number % 2 != 0) return false;  // passed over
+    const bool door = MayNameADoor(run, raw);
+    const bool connect = end >= every_from && MayConnect(raw);
+    if (!door && !connect) return false;
+    const std::string_view line = Gathered(raw, text);
+    std::uint64_t seen[2] = {0, 0};
+    DoorsIn(line, seen);
+    for (int word = 0; word < 2; ++word) {
+      for (std::uint64_t doors_seen = seen[word]; doors_seen != 0; doors_seen &= doors_seen - 1) {
+        ++hits[static_cast<std::size_t>(word * 64 + std::countr_zero(doors_seen))];
       }
-      if (connect && IsConnectionLine(line)) {
-        last_dirty = end;
-        last_dirty_date = TakeRight(line, 8);
-      }
-      return false;
-    });
+    }
+    if (connect && IsConnectionLine(line)) {
+      last_dirty = end;
+      last_dirty_date = TakeRight(line, 8);
+    }
+    return false;
+  };
+  if (dirty && every_from == 0) {
+    ForEachDirtyLine<false>(run, examine);  // every line examined: no number asked
+  } else if (dirty) {
+    ForEachDirtyLine(run, examine);
   }
   for (int k = 1; k <= kDoorCount; ++k) {
     const std::uint32_t n = hits[static_cast<std::size_t>(k)];

@@ -72,6 +72,7 @@ struct MapWord {
 struct LineMap {
   std::uint64_t* ends;   // the CRs that end lines: one word per 64 bytes
   std::uint64_t* dirty;  // those of lines that hold NULs between ordinary bytes: the same
+  std::uint64_t* mark_bytes;  // every byte of the probes' mark, near bytes or not: the same
   MapWord* marks;        // the probes' mark: room for a word per 64 bytes, and one more
   MapWord* pairs;        // the probes' pair: the same
   std::size_t mark_words = 0;

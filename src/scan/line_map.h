@@ -35,6 +35,7 @@ struct BlockBits {
   std::uint64_t ctrl_z;
   std::uint64_t mark;
   std::uint64_t pair;
+  std::uint64_t mark_byte;  // the mark's byte, whatever stands near it
 };
 
 // Bit i set when an odd number of bits stand at or below i: for a processor without a
@@ -263,7 +264,7 @@ struct Classifier {
     std::uint64_t pair_bits = 0;
     if (marks) mark_bits = Confirmed<kDoorMark>(p, masks[4]);
     if constexpr (kPairs) pair_bits = Confirmed<kBpsOnPair>(p, masks[5]);
-    return BlockBits{masks[0], masks[1], masks[2], masks[3], mark_bits, pair_bits};
+    return BlockBits{masks[0], masks[1], masks[2], masks[3], mark_bits, pair_bits, masks[4]};
   }
 
   bool Plain(const char* p, BlockBits& bits) const {
@@ -303,6 +304,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   std::size_t last_word = SIZE_MAX;  // the last word with a line end
   std::uint64_t* const all_ends = map.ends;
   std::uint64_t* const all_dirty = map.dirty;
+  std::uint64_t* const all_mark_bytes = map.mark_bytes;
   MapWord* const marks = map.marks;
   MapWord* const pairs = map.pairs;
   std::size_t mark_words = 0;
@@ -313,6 +315,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   auto keep = [&](std::size_t w, const BlockBits& bits, std::uint64_t ends, std::uint64_t dirty) {
     all_ends[w] = ends;
     all_dirty[w] = dirty;
+    all_mark_bytes[w] = bits.mark_byte;
     dirty_words += dirty != 0 ? 1 : 0;
     // Written whatever the bits, kept when there are some: no branch on them.
     const auto lines_before = static_cast<std::uint32_t>(lines);

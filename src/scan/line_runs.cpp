@@ -18,6 +18,7 @@ LineRuns::LineRuns(LineReader& reader, const ByteKernels& kernels)
       kernels_(kernels),
       ends_(new std::uint64_t[kMapWords]()),
       dirty_(new std::uint64_t[kMapWords]()),
+      mark_bytes_(new std::uint64_t[kMapWords]()),
       marks_(new MapWord[kMapWords]),
       pairs_(new MapWord[kMapWords]) {}
 
@@ -26,13 +27,14 @@ LineRun LineRuns::Next() {
   if (InterruptRequested() || reader_.AtEnd()) return {};
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::string_view unread = reader_.Unread();
-    LineMap map{ends_.get(), dirty_.get(), marks_.get(), pairs_.get()};
+    LineMap map{ends_.get(), dirty_.get(), mark_bytes_.get(), marks_.get(), pairs_.get()};
     kernels_.map_lines(unread.data(), unread.size(), probes_, kLineLimit, map);
     if (map.lines > 0) {
       const LineRun run{unread.substr(0, map.size),
                         map.ends,
                         map.dirty,
                         map.dirty_words,
+                        map.mark_bytes,
                         map.marks,
                         map.mark_words,
                         map.pairs,

@@ -22,6 +22,7 @@ struct LineRun {
   const std::uint64_t* ends = nullptr;   // a word per 64 bytes, and one more that may be read
   const std::uint64_t* dirty = nullptr;  // the ends of dirty lines, the same way
   std::size_t dirty_words = 0;           // how many words of them may hold one
+  const std::uint64_t* mark_bytes = nullptr;  // every byte of the mark: a word per 64 bytes
   const MapWord* marks = nullptr;        // the words that hold a mark
   std::size_t mark_words = 0;
   const MapWord* pairs = nullptr;  // the words that hold a pair
@@ -48,6 +49,7 @@ class LineRuns {
   Probes probes_;
   std::unique_ptr<std::uint64_t[]> ends_;
   std::unique_ptr<std::uint64_t[]> dirty_;
+  std::unique_ptr<std::uint64_t[]> mark_bytes_;
   std::unique_ptr<MapWord[]> marks_;
   std::unique_ptr<MapWord[]> pairs_;
 };

@@ -72,9 +72,10 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
       const char* p = buffer.data() + 16;
       std::vector<std::uint64_t> ends(size / 64 + 2);
       std::vector<std::uint64_t> dirty(size / 64 + 2);
+      std::vector<std::uint64_t> mark_bytes(size / 64 + 2);
       std::vector<MapWord> marks(size / 64 + 2);
       std::vector<MapWord> pairs(size / 64 + 2);
-      LineMap map{ends.data(), dirty.data(), marks.data(), pairs.data()};
+      LineMap map{ends.data(), dirty.data(), mark_bytes.data(), marks.data(), pairs.data()};
       kernels->map_lines(p, size, probes, kLineLimit, map);
       const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
 
@@ -112,6 +113,11 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
         EXPECT_EQ(((dirty[found[line] / 64] >> (found[line] % 64)) & 1) != 0, holds)
             << where << ", the line ending at " << found[line];
         start = found[line] + 1 + (p[found[line] + 1] == '\n' ? 1 : 0);
+      }
+      // Every '#' of the run, a door text's or not.
+      for (std::size_t i = 0; i < map.size; ++i) {
+        ASSERT_EQ((mark_bytes[i / 64] >> (i % 64)) & 1, p[i] == kDoorMark.byte ? 1u : 0u)
+            << where << ", byte " << i;
       }
 
       // The words listed hold exactly the marks and pairs of the run, with the lines before.
@@ -209,9 +215,10 @@ TEST(ByteSearch, MapLinesStopsBeforeWhatLinesMustBeReadOneAtATime) {
       const std::size_t size = bytes.size() - 144;
       std::vector<std::uint64_t> ends(size / 64 + 2);
       std::vector<std::uint64_t> dirty(size / 64 + 2);
+      std::vector<std::uint64_t> mark_bytes(size / 64 + 2);
       std::vector<MapWord> words(size / 64 + 2);
       std::vector<MapWord> pairs(size / 64 + 2);
-      LineMap map{ends.data(), dirty.data(), words.data(), pairs.data()};
+      LineMap map{ends.data(), dirty.data(), mark_bytes.data(), words.data(), pairs.data()};
       kernels->map_lines(bytes.data() + 16, size, Probes{}, kLineLimit, map);
       EXPECT_TRUE(map.stopped) << kernels->name << ", " << row.what;
       EXPECT_EQ(map.size, lines.size()) << kernels->name << ", " << row.what;
