@@ -210,7 +210,7 @@ bool MayNameADoor(const LineRun& run, std::string_view raw) {
     const auto start = static_cast<std::size_t>(raw.data() - run.bytes.data());
     const std::uint64_t* words = run.mark_bytes + start / 64;
     const unsigned shift = start % 64;
-    const std::uint64_t next = shift != 0 ? words[1] << (64 - shift) : 0;
+    const std::uint64_t next = (words[1] << 1) << (63 - shift);  // 0 for a shift of 0
     hash = (((words[0] >> shift) | next) & ((std::uint64_t{1} << raw.size()) - 1)) != 0;
   } else {
     hash = raw.find(kDoorMark.byte) != std::string_view::npos;
