@@ -101,6 +101,21 @@ struct Words {
           masks[1] |= Gather(second) << at;
           continue;
         }
+        // The next most likely: besides them only bytes not below 0x1B, a door text's '#'.
+        std::uint64_t equal[N];
+        std::uint64_t seen = first | second;
+        for (std::size_t i = 2; i < N; ++i) {
+          equal[i] = wanted.low[i] ? 0 : Equal(word, wanted.words[i]);
+          seen |= equal[i];
+        }
+        if (seen == marked) {
+          masks[0] |= Gather(first) << at;
+          masks[1] |= Gather(second) << at;
+          for (std::size_t i = 2; i < N; ++i) {
+            if (!wanted.low[i]) masks[i] |= Gather(equal[i]) << at;
+          }
+          continue;
+        }
       }
       const std::uint64_t rest = marked & (marked - 1);
       if ((rest & (rest - 1)) == 0) {  // one or two
