@@ -240,6 +240,17 @@ std::uint64_t WordAt(const char* p) {
   return word;
 }
 
+// Whether no line of the run ends from byte `from` up to byte `to` (`from` < `to`): the
+// two stand on one line. Most often the line of `from` ends in its own word.
+bool OnOneLine(const LineRun& run, std::size_t from, std::size_t to) {
+  std::size_t w = from / 64;
+  std::uint64_t ends = run.ends[w] & (~std::uint64_t{0} << (from % 64));
+  for (const std::size_t last = to / 64; w < last; ends = run.ends[++w]) {
+    if (ends != 0) return false;
+  }
+  return (ends & ((std::uint64_t{1} << (to % 64)) - 1)) == 0;
+}
+
 // DoorTextAt for the '#' at `hash` in a run, where the bytes around may be read: the
 // same test, with no bounds to check and no branch but the last. A door text cannot
 // reach past its line, whose end (a CR) is in the run.
@@ -260,7 +271,7 @@ int DoorTextNear(const char* hash) {
 // before byte `every_from` and all from there on.
 void FindDoors(const LineRun& run, std::size_t every_from, Hits& hits) {
   // A line counts a door once: the doors counted on the line of the last door text.
-  std::size_t line = SIZE_MAX;  // its number in the run
+  std::size_t last = SIZE_MAX;  // where that door text stands
   std::uint64_t counted[2] = {0, 0};
   const bool dirty = run.dirty_words != 0;
   const char* bytes = run.bytes.data();
@@ -273,18 +284,14 @@ void FindDoors(const LineRun& run, std::size_t every_from, Hits& hits) {
       if (every_from - start < 64) examined |= ~std::uint64_t{0} << (every_from - start);
       marks &= examined;
     }
-    const std::uint64_t ends = run.ends[word.word];
     for (; marks != 0; marks &= marks - 1) {
-      const int bit = std::countr_zero(marks);
-      const std::size_t at = start + static_cast<std::size_t>(bit);
+      const std::size_t at = start + static_cast<std::size_t>(std::countr_zero(marks));
       const int k = DoorTextNear(bytes + at);
       if (k == 0) continue;
-      const std::uint64_t ends_before = ends & ((std::uint64_t{1} << bit) - 1);
-      const std::size_t here = word.lines_before + static_cast<std::size_t>(CountBits(ends_before));
-      if (here != line) {
-        line = here;
+      if (last == SIZE_MAX || !OnOneLine(run, last, at)) {
         counted[0] = counted[1] = 0;
       }
+      last = at;
       const std::uint64_t door = std::uint64_t{1} << (k % 64);
       if ((counted[k / 64] & door) != 0) continue;
       counted[k / 64] |= door;

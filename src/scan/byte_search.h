@@ -55,13 +55,12 @@ struct Probes {
   bool pairs = false;
 };
 
-// A word of a map that has a bit set: which word, how many lines of the run end before
-// it, and its bits. While pairs are asked for, also which of its bytes stand after an
-// odd number of the run's line ends (bit i: those before the word and those at or
-// before byte i), so that the lines read in pairs can be told apart without a count.
+// A word of a map that has a bit set: which word, and its bits. While pairs are asked
+// for, also which of its bytes stand after an odd number of the run's line ends (bit i:
+// those before the word and those at or before byte i), so that the lines read in pairs
+// can be told apart without a count.
 struct MapWord {
   std::uint32_t word;
-  std::uint32_t lines_before;
   std::uint64_t bits;
   std::uint64_t odd_lines;
 };

@@ -318,16 +318,14 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     all_mark_bytes[w] = bits.mark_byte;
     dirty_words += dirty != 0 ? 1 : 0;
     // Written whatever the bits, kept when there are some: no branch on them.
-    const auto lines_before = static_cast<std::uint32_t>(lines);
     std::uint64_t odd_lines = 0;
     if constexpr (Classifier::kPairs) {
-      odd_lines = Classifier::PrefixParity(ends) ^ (0 - std::uint64_t{lines_before & 1});
+      odd_lines = Classifier::PrefixParity(ends) ^ (0 - std::uint64_t{lines & 1});
     }
-    marks[mark_words] = MapWord{static_cast<std::uint32_t>(w), lines_before, bits.mark, odd_lines};
+    marks[mark_words] = MapWord{static_cast<std::uint32_t>(w), bits.mark, odd_lines};
     mark_words += bits.mark != 0 ? 1 : 0;
     if constexpr (Classifier::kPairs) {
-      pairs[pair_words] =
-          MapWord{static_cast<std::uint32_t>(w), lines_before, bits.pair, odd_lines};
+      pairs[pair_words] = MapWord{static_cast<std::uint32_t>(w), bits.pair, odd_lines};
       pair_words += bits.pair != 0 ? 1 : 0;
     }
     lines += static_cast<std::size_t>(Count<Classifier>(ends));

@@ -120,7 +120,7 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
             << where << ", byte " << i;
       }
 
-      // The words listed hold exactly the marks and pairs of the run, with the lines before.
+      // The words listed hold exactly the marks and pairs of the run.
       auto check = [&](const std::vector<MapWord>& words, std::size_t count, auto&& is_one,
                        const char* what) {
         std::size_t at = 0;
@@ -135,7 +135,6 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
           EXPECT_EQ(words[at].bits, bits) << where << ", " << what << " word " << w;
           std::size_t before = 0;
           while (before < found.size() && found[before] < 64 * w) ++before;
-          EXPECT_EQ(words[at].lines_before, before) << where << ", " << what;
           // Pairs are asked for: which bytes stand after an odd number of line ends.
           std::uint64_t odd = 0;
           for (std::size_t i = 64 * w, ended = before; i < 64 * w + 64; ++i) {
