@@ -350,7 +350,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     if (state.Clean() && full_left == 0) {
       // The usual blocks, plain or simple, in loops of their own.
       BlockBits bits;
-      {
+      {  // plain
         std::uint64_t cr = 0;
         const std::size_t start = w;
         while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits)) {

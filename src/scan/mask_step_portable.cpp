@@ -44,8 +44,9 @@ struct Words {
 
   // Most words hold none of the bytes: the cheap, inexact test of the high bit after a
   // borrow (which can mark a byte above a marked one, never miss one) passes them over,
-  // one test for all the bytes below 0x1B (the line bytes) at once. A word with a few
-  // marked bytes is taken a byte at a time, one with more whole.
+  // one test for all the bytes below 0x1B (the line bytes) at once. A marked word is
+  // compared exactly for the line ends, then for the bytes not below 0x1B; one that holds
+  // still more is taken a byte at a time if it has a few marked bytes, else whole.
   template <std::size_t N>
   struct Wanted {
     std::array<char, N> bytes;
