@@ -200,22 +200,41 @@ bool MayConnect(std::string_view raw) {
   return digits == 2 && raw.find('b') != std::string_view::npos;
 }
 
+std::uint64_t WordAt(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether a line of 8 to 64 bytes in a run holds `c`: a word at a time, the last word
+// its last 8 bytes, with no call.
+bool ShortLineHolds(std::string_view raw, char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  const std::uint64_t wanted = kOnes * static_cast<unsigned char>(c);
+  auto holds = [&](std::size_t at) {
+    const std::uint64_t x = WordAt(raw.data() + at) ^ wanted;
+    return (x - kOnes) & ~x & (kOnes << 7);  // not 0 exactly when a byte is 0
+  };
+  std::uint64_t found = holds(raw.size() - 8);
+  for (std::size_t at = 0; at + 8 < raw.size(); at += 8) found |= holds(at);
+  return found != 0;
+}
+
 // Whether a dirty line of the run may hold a door text: a '#' (which the map shows) and
 // a 'D'.
 bool MayNameADoor(const LineRun& run, std::string_view raw) {
   if (raw.size() < 18) return false;
-  bool hash;
   if (raw.size() < 64) {
     // The line's bits from the one or two words it stands in, without a branch on which.
     const auto start = static_cast<std::size_t>(raw.data() - run.bytes.data());
     const std::uint64_t* words = run.mark_bytes + start / 64;
     const unsigned shift = start % 64;
     const std::uint64_t next = (words[1] << 1) << (63 - shift);  // 0 for a shift of 0
-    hash = (((words[0] >> shift) | next) & ((std::uint64_t{1} << raw.size()) - 1)) != 0;
-  } else {
-    hash = raw.find(kDoorMark.byte) != std::string_view::npos;
+    return (((words[0] >> shift) | next) & ((std::uint64_t{1} << raw.size()) - 1)) != 0 &&
+           ShortLineHolds(raw, 'D');
   }
-  return hash && raw.find('D') != std::string_view::npos;
+  return raw.find(kDoorMark.byte) != std::string_view::npos &&
+         raw.find('D') != std::string_view::npos;
 }
 
 // Door texts found in a run, door by door.
@@ -232,12 +251,6 @@ constexpr std::uint64_t Word(const char (&text)[N]) {
   static_assert(N == 9);
   return std::bit_cast<std::uint64_t>(
       std::array<char, 8>{text[0], text[1], text[2], text[3], text[4], text[5], text[6], text[7]});
-}
-
-std::uint64_t WordAt(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
 }
 
 // Whether no line of the run ends from byte `from` up to byte `to` (`from` < `to`): the
