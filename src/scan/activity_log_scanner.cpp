@@ -147,30 +147,48 @@ bool IsDirty(const LineRun& run, std::size_t end) {
   return ((run.dirty[end / 64] >> (end % 64)) & 1) != 0;
 }
 
+// Whether the byte before a dirty line's CR may end a connection line: a digit, or a
+// NUL with the line's last kept byte before it.
+bool MayEndADate(char c) {
+  return static_cast<unsigned char>(c) - unsigned{'0'} <= 9 || c == '\0';
+}
+
 // The dirty lines of the run in order (those with NULs between ordinary bytes, which
-// the raw bytes do not show as the line holds them): `examine(end, number, raw)` with
-// the CR that ends it, its number in the file (0 unless kNumbered) and its bytes, NULs
-// and all, until it returns true.
-template <bool kNumbered = true, class Examine>
-void ForEachDirtyLine(const LineRun& run, Examine&& examine) {
+// the raw bytes do not show as the line holds them) that `may_matter(end, hashed)` lets
+// through, told by the CR that ends each and whether the line holds a '#': then
+// `examine(end, number, raw, hashed)` with its number in the file (0 unless kNumbered)
+// and its bytes, NULs and all, until it returns true. Most dirty lines are let through
+// by neither and cost no more than that test.
+template <bool kNumbered = true, class MayMatter, class Examine>
+void ForEachDirtyLine(const LineRun& run, MayMatter&& may_matter, Examine&& examine) {
   const char* bytes = run.bytes.data();
   const std::size_t words = (run.bytes.size() + 63) / 64;
   std::size_t lines_before = 0;
   std::size_t last_end = SIZE_MAX;  // before the word
+  std::uint64_t hash_in = 0;        // the line under way at the word's start holds a '#'
   for (std::size_t w = 0; w < words; ++w) {
     const std::uint64_t ends = run.ends[w];
+    // Each '#', added to the bytes that are not line ends, carries up to its line's end
+    // (as the map tells dirty lines); past the word's last end, into the next word.
+    const std::uint64_t between = ~ends;
+    const std::uint64_t sum = between + run.mark_bytes[w];
+    const std::uint64_t with_in = sum + hash_in;
+    const std::uint64_t hashed = with_in & ends;
+    hash_in = (sum < between ? 1 : 0) | (with_in < sum ? 1 : 0);
     for (std::uint64_t dirty = run.dirty[w]; dirty != 0; dirty &= dirty - 1) {
       const int bit = std::countr_zero(dirty);
+      const std::size_t end = 64 * w + static_cast<std::size_t>(bit);
+      const bool hash = ((hashed >> bit) & 1) != 0;
+      if (!may_matter(end, hash)) continue;
       const std::uint64_t before = ends & ((std::uint64_t{1} << bit) - 1);
       const std::size_t previous =
           before != 0 ? 64 * w + 63 - static_cast<std::size_t>(std::countl_zero(before)) : last_end;
       std::size_t start = previous == SIZE_MAX ? 0 : previous + 1;
       if (previous != SIZE_MAX && bytes[start] == '\n') ++start;
-      const std::size_t end = 64 * w + static_cast<std::size_t>(bit);
       const std::size_t number =
           kNumbered ? run.first_line + lines_before + static_cast<std::size_t>(CountBits(before))
                     : 0;
-      if (examine(end, number, std::string_view(bytes + start, end - start))) return;
+      if (examine(end, number, std::string_view(bytes + start, end - start), hash)) return;
     }
     if (ends != 0) last_end = 64 * w + 63 - static_cast<std::size_t>(std::countl_zero(ends));
     if constexpr (kNumbered) lines_before += static_cast<std::size_t>(CountBits(ends));
@@ -187,28 +205,16 @@ std::string_view Gathered(std::string_view raw, char* text) {
   return {text, static_cast<std::size_t>(out - text)};
 }
 
-// Whether a dirty line may be a connection line: it ends in two digits, NULs apart, and
-// holds a 'b'. Most dirty lines are not, and need not be gathered.
-bool MayConnect(std::string_view raw) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  int digits = 0;
-  for (std::size_t i = raw.size(); i-- > 0 && digits < 2;) {
-    if (raw[i] == '\0') continue;
-    if (!digit(raw[i])) return false;
-    ++digits;
-  }
-  return digits == 2 && raw.find('b') != std::string_view::npos;
-}
-
 std::uint64_t WordAt(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   return word;
 }
 
-// Whether a line of 8 to 64 bytes in a run holds `c`: a word at a time, the last word
-// its last 8 bytes, with no call.
-bool ShortLineHolds(std::string_view raw, char c) {
+// Whether a line of at least 8 bytes in a run holds `c`: one under 64 bytes a word at a
+// time, the last word its last 8 bytes, with no call.
+bool LineHolds(std::string_view raw, char c) {
+  if (raw.size() >= 64) return raw.find(c) != std::string_view::npos;
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   const std::uint64_t wanted = kOnes * static_cast<unsigned char>(c);
   auto holds = [&](std::size_t at) {
@@ -220,22 +226,21 @@ bool ShortLineHolds(std::string_view raw, char c) {
   return found != 0;
 }
 
-// Whether a dirty line of the run may hold a door text: a '#' (which the map shows) and
-// a 'D'.
-bool MayNameADoor(const LineRun& run, std::string_view raw) {
-  if (raw.size() < 18) return false;
-  if (raw.size() < 64) {
-    // The line's bits from the one or two words it stands in, without a branch on which.
-    const auto start = static_cast<std::size_t>(raw.data() - run.bytes.data());
-    const std::uint64_t* words = run.mark_bytes + start / 64;
-    const unsigned shift = start % 64;
-    const std::uint64_t next = (words[1] << 1) << (63 - shift);  // 0 for a shift of 0
-    return (((words[0] >> shift) | next) & ((std::uint64_t{1} << raw.size()) - 1)) != 0 &&
-           ShortLineHolds(raw, 'D');
+// Whether a dirty line may be a connection line: it ends in two digits, NULs apart, and
+// holds a 'b'. Most dirty lines are not, and need not be gathered.
+bool MayConnect(std::string_view raw) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  int digits = 0;
+  for (std::size_t i = raw.size(); i-- > 0 && digits < 2;) {
+    if (raw[i] == '\0') continue;
+    if (!digit(raw[i])) return false;
+    ++digits;
   }
-  return raw.find(kDoorMark.byte) != std::string_view::npos &&
-         raw.find('D') != std::string_view::npos;
+  return digits == 2 && raw.size() >= 8 && LineHolds(raw, 'b');
 }
+
+// Whether a dirty line that holds a '#' may hold a door text: long enough, and a 'D'.
+bool MayNameADoor(std::string_view raw) { return raw.size() >= 18 && LineHolds(raw, 'D'); }
 
 // Door texts found in a run, door by door.
 using Hits = std::array<std::uint32_t, kDoorCount + 1>;
@@ -325,7 +330,11 @@ void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable&
     std::size_t first_end = at == SIZE_MAX ? SIZE_MAX : LineEnd(run, at);
     // A dirty line before it may be the first.
     if (dirty) {
-      ForEachDirtyLine(run, [&](std::size_t end, std::size_t number, std::string_view raw) {
+      auto may_matter = [&](std::size_t end, bool) {
+        return end >= first_end || MayEndADate(run.bytes[end - 1]);
+      };
+      ForEachDirtyLine(run, may_matter, [&](std::size_t end, std::size_t number,
+                                            std::string_view raw, bool) {
         if (end >= first_end) return true;
         if (number % 2 != 0 || !MayConnect(raw)) return false;
         const std::string_view line = Gathered(raw, text);
@@ -345,9 +354,13 @@ void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable&
   FindDoors(run, every_from, hits);
   std::size_t last_dirty = SIZE_MAX;  // the end of the last dirty connection line after the first
   std::string last_dirty_date;
-  auto examine = [&](std::size_t end, std::size_t number, std::string_view raw) {
+  // Before `every_from` a dirty line counts only for its doors.
+  auto may_matter = [&](std::size_t end, bool hashed) {
+    return hashed || (end >= every_from && MayEndADate(run.bytes[end - 1]));
+  };
+  auto examine = [&](std::size_t end, std::size_t number, std::string_view raw, bool hashed) {
     if (end < every_from && number % 2 != 0) return false;  // passed over
-    const bool door = MayNameADoor(run, raw);
+    const bool door = hashed && MayNameADoor(raw);
     const bool connect = end >= every_from && MayConnect(raw);
     if (!door && !connect) return false;
     const std::string_view line = Gathered(raw, text);
@@ -365,9 +378,9 @@ void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable&
     return false;
   };
   if (dirty && every_from == 0) {
-    ForEachDirtyLine<false>(run, examine);  // every line examined: no number asked
+    ForEachDirtyLine<false>(run, may_matter, examine);  // every line examined: no number asked
   } else if (dirty) {
-    ForEachDirtyLine(run, examine);
+    ForEachDirtyLine(run, may_matter, examine);
   }
   for (int k = 1; k <= kDoorCount; ++k) {
     const std::uint32_t n = hits[static_cast<std::size_t>(k)];

@@ -121,6 +121,13 @@ TEST(ActivityLogScanner, CountsAndDates) {
        {{2, 1}},
        "",
        ""},
+      {"NULs between letters and before the line end: still connection lines",
+       std::string("x\r\nCon\0nected at 2400 bps on 09-28-92\0\r\nDOOR\0 #: 2 executed\r\n"
+                   "Connected at 9600 bps o\0n 10-01-93\0\0\r\nx\r\n",
+                   102),
+       {{2, 1}},
+       "09-28-92",
+       "10-01-93"},
       {"an odd log ends its pairs cleanly after dates are known",
        "x\r\n" + kConnect + "\r\nDOOR #: 2 executed",
        {{2, 1}},
