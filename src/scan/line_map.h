@@ -54,6 +54,12 @@ int Count(std::uint64_t x) {
   }
 }
 
+// What plain blocks hand one another of NULs in text, as BlockState has it.
+struct PlainNuls {
+  std::uint64_t text_nuls = 0;
+  std::uint64_t dirty_line = 0;
+};
+
 // What one block hands the next; all zero at the start of a line. Each carry is 0 or 1,
 // standing for bit 63 of the block before.
 struct BlockState {
@@ -72,15 +78,17 @@ struct BlockState {
     return (lf_nuls | text_nuls | dirty_line | ((last_cr | last_lf) & ~in_line_end)) == 0;
   }
 
-  // After plain blocks (every LF right after a CR, no NUL, no Ctrl-Z) that followed a
-  // clean one: every CR ended a line and every LF went with one. `cr` holds the CRs of
-  // the last of them, `last` its last byte.
-  void AfterPlain(std::uint64_t cr, char last) {
+  // After plain blocks that followed a clean one: every CR ended a line and every LF
+  // went with one. `cr` holds the CRs of the last of them, `last` its last byte, `nuls`
+  // what they carry of NULs in text.
+  void AfterPlain(std::uint64_t cr, char last, const PlainNuls& nuls) {
     last_cr = cr >> 63;
     before_last_cr = (cr >> 62) & 1;
     last_lf = last == '\n' ? 1 : 0;
     in_line_end = last_cr | last_lf;
-    last_ordinary = in_line_end ^ 1;
+    last_ordinary = (in_line_end | nuls.text_nuls) ^ 1;
+    text_nuls = nuls.text_nuls;
+    dirty_line = nuls.dirty_line;
   }
 
   // After blocks that Simple took, the last of them with these line ends, last byte and
@@ -267,9 +275,30 @@ struct Classifier {
     return BlockBits{masks[0], masks[1], masks[2], masks[3], mark_bits, pair_bits, masks[4]};
   }
 
-  bool Plain(const char* p, BlockBits& bits) const {
+  // A plain block: no Ctrl-Z, every LF right after a CR (the byte before it counts),
+  // and each NUL in text: after an ordinary byte or another such NUL. Then every CR ends
+  // a line, and `dirty` gets those that end lines with NULs between ordinary bytes.
+  // `nuls` is what the plain block before handed on, and is handed on.
+  bool Plain(const char* p, BlockBits& bits, PlainNuls& nuls, std::uint64_t& dirty) const {
     bits = Full(p);
-    return (bits.nul | bits.ctrl_z | (bits.lf & ~((bits.cr << 1) | (p[-1] == '\r' ? 1 : 0)))) == 0;
+    const char b = p[-1];
+    const std::uint64_t stray_lf = bits.lf & ~((bits.cr << 1) | (b == '\r' ? 1 : 0));
+    dirty = 0;
+    if ((bits.nul | nuls.text_nuls | nuls.dirty_line) == 0) return (bits.ctrl_z | stray_lf) == 0;
+    const std::uint64_t ordinary = ~(bits.cr | bits.lf | bits.nul);
+    const std::uint64_t before_ordinary = b != '\r' && b != '\n' && b != '\0' && b != kCtrlZ;
+    const std::uint64_t in_text = ((ordinary | bits.nul) << 1) | before_ordinary | nuls.text_nuls;
+    if ((bits.ctrl_z | stray_lf | (bits.nul & ~in_text)) != 0) return false;
+    // As Step tells them: each ordinary byte right after such NULs, added to the bytes
+    // that are not line ends, carries up to the next.
+    const std::uint64_t text_after_nuls = ((bits.nul << 1) | nuls.text_nuls) & ordinary;
+    const std::uint64_t between = ~bits.cr;
+    const std::uint64_t sum = between + text_after_nuls;
+    const std::uint64_t with_in = sum + nuls.dirty_line;
+    dirty = with_in & bits.cr;
+    nuls.dirty_line = (sum < between ? 1 : 0) | (with_in < sum ? 1 : 0);
+    nuls.text_nuls = bits.nul >> 63;
+    return true;
   }
 
   bool marks;
@@ -353,19 +382,21 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       {  // plain
         std::uint64_t cr = 0;
         const std::size_t start = w;
-        while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits)) {
+        PlainNuls nuls;
+        std::uint64_t dirty;
+        while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits, nuls, dirty)) {
           cr = bits.cr;
-          stop = keep(w, bits, cr, 0);
+          stop = keep(w, bits, cr, dirty);
           ++w;
         }
         if (w < whole_blocks && !stop) {
           known = w;
           known_bits = bits;
         }
-        if (w != start) state.AfterPlain(cr, p[64 * w - 1]);
+        if (w != start) state.AfterPlain(cr, p[64 * w - 1], nuls);
         if (w == blocks || stop) break;
       }
-      bool clean = true;
+      bool clean = state.Clean();  // else NULs in text carried over: the full rules
       const std::size_t start = w;
       std::uint64_t ends = 0;
       // A few at a time: plain blocks, cheaper to check, may come back.
