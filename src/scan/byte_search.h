@@ -113,4 +113,37 @@ inline int CountBits(std::uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
+// The bits set in words[0, n), the same way: eight words at a time added bit-sliced (a
+// carry-save adder per three), so one count stands for eight.
+inline std::size_t CountBitsIn(const std::uint64_t* words, std::size_t n) {
+  // The sum of a, b and c: its twos into `twos`, its ones into `ones`.
+  auto add = [](std::uint64_t& twos, std::uint64_t& ones, std::uint64_t a, std::uint64_t b,
+                std::uint64_t c) {
+    const std::uint64_t u = a ^ b;
+    twos = (a & b) | (u & c);
+    ones = u ^ c;
+  };
+  std::size_t eights_total = 0;
+  std::uint64_t ones = 0;
+  std::uint64_t twos = 0;
+  std::uint64_t fours = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t twos_a, twos_b, fours_a, fours_b, eights;
+    add(twos_a, ones, ones, words[i], words[i + 1]);
+    add(twos_b, ones, ones, words[i + 2], words[i + 3]);
+    add(fours_a, twos, twos, twos_a, twos_b);
+    add(twos_a, ones, ones, words[i + 4], words[i + 5]);
+    add(twos_b, ones, ones, words[i + 6], words[i + 7]);
+    add(fours_b, twos, twos, twos_a, twos_b);
+    add(eights, fours, fours, fours_a, fours_b);
+    eights_total += static_cast<std::size_t>(CountBits(eights));
+  }
+  std::size_t total = 8 * eights_total + 4 * static_cast<std::size_t>(CountBits(fours)) +
+                      2 * static_cast<std::size_t>(CountBits(twos)) +
+                      static_cast<std::size_t>(CountBits(ones));
+  for (; i < n; ++i) total += static_cast<std::size_t>(CountBits(words[i]));
+  return total;
+}
+
 }  // namespace brelvik

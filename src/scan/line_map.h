@@ -245,16 +245,19 @@ struct Classifier {
   // probe's own and no branch on where in the block the byte stands.
   template <const Probe& kProbe>
   static std::uint64_t Confirmed(const char* p, std::uint64_t found) {
-    if (kFew && (found == 0 || CountBits(found) <= 8)) {
-      // Each found byte, for a step whose masks of 64 bytes cost more than a few looks.
-      for (std::uint64_t left = found; left != 0; left &= left - 1) {
+    if (kFew) {
+      // Each found byte, for a step whose masks of 64 bytes cost more than a few looks;
+      // past eight of them, the masks.
+      std::uint64_t confirmed = found;
+      std::uint64_t left = found;
+      for (int n = 0; left != 0 && n < 8; left &= left - 1, ++n) {
         const int at = std::countr_zero(left);
         if (p[at + kProbe.near[0].offset] != kProbe.near[0].byte ||
             p[at + kProbe.near[1].offset] != kProbe.near[1].byte) {
-          found &= ~(std::uint64_t{1} << at);
+          confirmed &= ~(std::uint64_t{1} << at);
         }
       }
-      return found;
+      if (left == 0) return confirmed;
     }
     std::uint64_t first[1];
     std::uint64_t second[1];
@@ -357,7 +360,11 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       pairs[pair_words] = MapWord{static_cast<std::uint32_t>(w), bits.pair, odd_lines};
       pair_words += bits.pair != 0 ? 1 : 0;
     }
-    lines += static_cast<std::size_t>(Count<Classifier>(ends));
+    // Without a count instruction the lines are counted once, at the end, eight words
+    // at a time; the pairs need each block's.
+    if constexpr (Classifier::kPopcount || Classifier::kPairs) {
+      lines += static_cast<std::size_t>(Count<Classifier>(ends));
+    }
     last_word = ends != 0 ? w : last_word;
     gap = ends != 0 ? 0 : gap + 1;
     return gap > longest_gap;  // the line under way may be too long: it is read one at a time
@@ -460,7 +467,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   TrimWords(map.marks, map.mark_words, last, kept);
   TrimWords(map.pairs, map.pair_words, last, kept);
   map.size = run;
-  map.lines = lines;
+  map.lines = Classifier::kPopcount || Classifier::kPairs ? lines : CountBitsIn(map.ends, last + 1);
 }
 
 template <class Step>

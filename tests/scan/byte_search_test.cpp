@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <string>
 #include <vector>
@@ -222,6 +223,22 @@ TEST(ByteSearch, MapLinesStopsBeforeWhatLinesMustBeReadOneAtATime) {
       EXPECT_TRUE(map.stopped) << kernels->name << ", " << row.what;
       EXPECT_EQ(map.size, lines.size()) << kernels->name << ", " << row.what;
       EXPECT_EQ(map.lines, 10u) << kernels->name << ", " << row.what;
+    }
+  }
+}
+
+// Every count of words, past the eights and short of them, dense and sparse.
+TEST(ByteSearch, CountBitsInCountsEveryWord) {
+  std::mt19937_64 random(5);
+  for (std::size_t n = 0; n <= 40; ++n) {
+    for (const std::uint64_t keep : {~std::uint64_t{0}, std::uint64_t{0x8000000100000001u}}) {
+      std::vector<std::uint64_t> words(n);
+      std::size_t expected = 0;
+      for (std::uint64_t& word : words) {
+        word = random() & keep;
+        expected += static_cast<std::size_t>(std::popcount(word));
+      }
+      EXPECT_EQ(CountBitsIn(words.data(), n), expected) << n << " words";
     }
   }
 }
