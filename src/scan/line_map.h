@@ -281,13 +281,15 @@ struct Classifier {
   // A plain block: no Ctrl-Z, every LF right after a CR (the byte before it counts),
   // and each NUL in text: after an ordinary byte or another such NUL. Then every CR ends
   // a line, and `dirty` gets those that end lines with NULs between ordinary bytes.
-  // `nuls` is what the plain block before handed on, and is handed on.
-  bool Plain(const char* p, BlockBits& bits, PlainNuls& nuls, std::uint64_t& dirty) const {
+  // `nuls` is what the plain block before handed on, and is handed on; `cr_before` is
+  // whether the byte before the block is a CR.
+  bool Plain(const char* p, BlockBits& bits, PlainNuls& nuls, std::uint64_t cr_before,
+             std::uint64_t& dirty) const {
     bits = Full(p);
-    const char b = p[-1];
-    const std::uint64_t stray_lf = bits.lf & ~((bits.cr << 1) | (b == '\r' ? 1 : 0));
+    const std::uint64_t stray_lf = bits.lf & ~((bits.cr << 1) | cr_before);
     dirty = 0;
     if ((bits.nul | nuls.text_nuls | nuls.dirty_line) == 0) return (bits.ctrl_z | stray_lf) == 0;
+    const char b = p[-1];
     const std::uint64_t ordinary = ~(bits.cr | bits.lf | bits.nul);
     const std::uint64_t before_ordinary = b != '\r' && b != '\n' && b != '\0' && b != kCtrlZ;
     const std::uint64_t in_text = ((ordinary | bits.nul) << 1) | before_ordinary | nuls.text_nuls;
@@ -387,11 +389,12 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       // The usual blocks, plain or simple, in loops of their own.
       BlockBits bits;
       {  // plain
-        std::uint64_t cr = 0;
+        // The CRs of the last block taken; at first the byte before, as bit 63.
+        std::uint64_t cr = p[64 * w - 1] == '\r' ? std::uint64_t{1} << 63 : 0;
         const std::size_t start = w;
         PlainNuls nuls;
         std::uint64_t dirty;
-        while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits, nuls, dirty)) {
+        while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits, nuls, cr >> 63, dirty)) {
           cr = bits.cr;
           stop = keep(w, bits, cr, dirty);
           ++w;
