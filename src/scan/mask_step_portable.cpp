@@ -93,15 +93,19 @@ struct Words {
       if (marked == 0) continue;
       if constexpr (N >= 2) {
         // Most marked words hold a line end and nothing else: the first two bytes
-        // wanted, CR and LF, compared exactly. (The bytes wanted differ: a word that
-        // holds only those two holds none of the others.)
+        // wanted, CR and LF. The first compared exactly; the word holds only those two
+        // when every other byte marked is the second, as a word with it in their places
+        // and nothing elsewhere shows. (The bytes wanted differ: a word that holds only
+        // those two holds none of the others.)
         const std::uint64_t first = Equal(word, wanted.words[0]);
-        const std::uint64_t second = Equal(word, wanted.words[1]);
-        if ((first | second) == marked) {
+        const std::uint64_t others = marked & ~first;
+        const std::uint64_t places = others >> 7;  // a 1 in each of their bytes
+        if ((word & (places * 0xFF)) == places * static_cast<unsigned char>(bytes[1])) {
           masks[0] |= Gather(first) << at;
-          masks[1] |= Gather(second) << at;
+          masks[1] |= Gather(others) << at;
           continue;
         }
+        const std::uint64_t second = Equal(word, wanted.words[1]);
         // The next most likely: besides them only bytes not below 0x1B, a door text's '#'.
         std::uint64_t equal[N];
         std::uint64_t seen = first | second;

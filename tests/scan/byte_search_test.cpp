@@ -16,8 +16,9 @@ namespace {
 
 // Random bytes rich in what the rules treat specially, in stretches of one shape.
 std::string RandomBytes(std::mt19937& random, std::size_t size) {
-  static const char kBytes[] = {'\r', '\n', '\0',   'a',    'b', 'n', '#', ' ',
-                                '9',  '\t', '\x1b', '\xb3', 'D', ':', 'p'};
+  // Control bytes beside the line bytes among them: a test one bit too loose takes them.
+  static const char kBytes[] = {'\r', '\n', '\0', 'a',    'b',    'n', '#', ' ', '9',
+                                '\t', '\x0b', '\x0c', '\x1b', '\xb3', 'D', ':', 'p'};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
   std::uniform_int_distribution<int> roll(0, 999);
   std::string bytes;
