@@ -247,10 +247,10 @@ struct Classifier {
   static std::uint64_t Confirmed(const char* p, std::uint64_t found) {
     if (kFew) {
       // Each found byte, for a step whose masks of 64 bytes cost more than a few looks;
-      // past eight of them, the masks.
+      // past two of them, the masks.
       std::uint64_t confirmed = found;
       std::uint64_t left = found;
-      for (int n = 0; left != 0 && n < 8; left &= left - 1, ++n) {
+      for (int n = 0; left != 0 && n < 2; left &= left - 1, ++n) {
         const int at = std::countr_zero(left);
         if (p[at + kProbe.near[0].offset] != kProbe.near[0].byte ||
             p[at + kProbe.near[1].offset] != kProbe.near[1].byte) {
