@@ -168,13 +168,7 @@ void ForEachDirtyLine(const LineRun& run, MayMatter&& may_matter, Examine&& exam
   std::uint64_t hash_in = 0;        // the line under way at the word's start holds a '#'
   for (std::size_t w = 0; w < words; ++w) {
     const std::uint64_t ends = run.ends[w];
-    // Each '#', added to the bytes that are not line ends, carries up to its line's end
-    // (as the map tells dirty lines); past the word's last end, into the next word.
-    const std::uint64_t between = ~ends;
-    const std::uint64_t sum = between + run.mark_bytes[w];
-    const std::uint64_t with_in = sum + hash_in;
-    const std::uint64_t hashed = with_in & ends;
-    hash_in = (sum < between ? 1 : 0) | (with_in < sum ? 1 : 0);
+    const std::uint64_t hashed = LineEndsAfter(ends, run.mark_bytes[w], hash_in);
     for (std::uint64_t dirty = run.dirty[w]; dirty != 0; dirty &= dirty - 1) {
       const int bit = std::countr_zero(dirty);
       const std::size_t end = 64 * w + static_cast<std::size_t>(bit);

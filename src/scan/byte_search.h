@@ -113,6 +113,18 @@ inline int CountBits(std::uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
+// The line ends (bits of `ends`) whose line holds a bit of `bits`, for a 64-byte word of
+// a run: each bit, added to those that are not line ends, carries up to the next end.
+// `carry` (0 or 1) says whether the line under way into the word holds one, and is left
+// saying it of the line under way out of it.
+inline std::uint64_t LineEndsAfter(std::uint64_t ends, std::uint64_t bits, std::uint64_t& carry) {
+  const std::uint64_t between = ~ends;
+  const std::uint64_t sum = between + bits;
+  const std::uint64_t with_in = sum + carry;
+  carry = (sum < between ? 1 : 0) | (with_in < sum ? 1 : 0);
+  return with_in & ends;
+}
+
 // The bits set in words[0, n), the same way: eight words at a time added bit-sliced (a
 // carry-save adder per three), so one count stands for eight.
 inline std::size_t CountBitsIn(const std::uint64_t* words, std::size_t n) {

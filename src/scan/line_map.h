@@ -170,15 +170,9 @@ struct BlockState {
     dirty = 0;
     text_nuls_seen = text_after_nuls != 0;
     if ((text_after_nuls | dirty_line) != 0) {
-      // A line end is dirty when such a byte stands between it and the end before (or
-      // the line came dirty into the block): each one, added to the bytes that are not
-      // line ends, carries up to the next line end; past the last, out of the block.
-      const std::uint64_t between = ~ends;
-      const std::uint64_t sum = between + text_after_nuls;
-      const std::uint64_t carried = (sum < between ? 1 : 0);
-      const std::uint64_t with_in = sum + dirty_line;
-      dirty = with_in & ends;
-      dirty_line = carried | (with_in < sum ? 1 : 0);
+      // A line end is dirty when such a byte stands between it and the end before, or
+      // the line came dirty into the block.
+      dirty = LineEndsAfter(ends, text_after_nuls, dirty_line);
     }
 
     last_cr = cr >> 63;
@@ -294,14 +288,9 @@ struct Classifier {
     const std::uint64_t before_ordinary = b != '\r' && b != '\n' && b != '\0' && b != kCtrlZ;
     const std::uint64_t in_text = ((ordinary | bits.nul) << 1) | before_ordinary | nuls.text_nuls;
     if ((bits.ctrl_z | stray_lf | (bits.nul & ~in_text)) != 0) return false;
-    // As Step tells them: each ordinary byte right after such NULs, added to the bytes
-    // that are not line ends, carries up to the next.
+    // As Step tells them: by the ordinary bytes right after such NULs.
     const std::uint64_t text_after_nuls = ((bits.nul << 1) | nuls.text_nuls) & ordinary;
-    const std::uint64_t between = ~bits.cr;
-    const std::uint64_t sum = between + text_after_nuls;
-    const std::uint64_t with_in = sum + nuls.dirty_line;
-    dirty = with_in & bits.cr;
-    nuls.dirty_line = (sum < between ? 1 : 0) | (with_in < sum ? 1 : 0);
+    dirty = LineEndsAfter(bits.cr, text_after_nuls, nuls.dirty_line);
     nuls.text_nuls = bits.nul >> 63;
     return true;
   }
