@@ -379,7 +379,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       BlockBits bits;
       {  // plain
         // The CRs of the last block taken; at first the byte before, as bit 63.
-        std::uint64_t cr = p[64 * w - 1] == '\r' ? std::uint64_t{1} << 63 : 0;
+        std::uint64_t cr = (p + 64 * w)[-1] == '\r' ? std::uint64_t{1} << 63 : 0;
         const std::size_t start = w;
         PlainNuls nuls;
         std::uint64_t dirty;
