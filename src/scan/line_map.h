@@ -323,7 +323,10 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   // its start block has at most 64 * (gap + 1) + 62 bytes, NULs and all.
   const std::size_t longest_gap = line_limit > 126 ? (line_limit - 126) / 64 : 0;
   std::size_t gap = 0;
-  std::size_t lines = 0;
+  // Without a count instruction the lines are counted once, at the end, eight words at
+  // a time; the pairs need each block's.
+  constexpr bool kCountEachBlock = Classifier::kPopcount || Classifier::kPairs;
+  std::size_t lines = 0;  // so far, where each block's are counted
   std::size_t last_word = SIZE_MAX;  // the last word with a line end
   std::uint64_t* const all_ends = map.ends;
   std::uint64_t* const all_dirty = map.dirty;
@@ -351,11 +354,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       pairs[pair_words] = MapWord{static_cast<std::uint32_t>(w), bits.pair, odd_lines};
       pair_words += bits.pair != 0 ? 1 : 0;
     }
-    // Without a count instruction the lines are counted once, at the end, eight words
-    // at a time; the pairs need each block's.
-    if constexpr (Classifier::kPopcount || Classifier::kPairs) {
-      lines += static_cast<std::size_t>(Count<Classifier>(ends));
-    }
+    if constexpr (kCountEachBlock) lines += static_cast<std::size_t>(Count<Classifier>(ends));
     last_word = ends != 0 ? w : last_word;
     gap = ends != 0 ? 0 : gap + 1;
     return gap > longest_gap;  // the line under way may be too long: it is read one at a time
@@ -459,7 +458,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   TrimWords(map.marks, map.mark_words, last, kept);
   TrimWords(map.pairs, map.pair_words, last, kept);
   map.size = run;
-  map.lines = Classifier::kPopcount || Classifier::kPairs ? lines : CountBitsIn(map.ends, last + 1);
+  map.lines = kCountEachBlock ? lines : CountBitsIn(map.ends, last + 1);
 }
 
 template <class Step>
