@@ -12,16 +12,22 @@ namespace brelvik {
 
 namespace {
 
-// A bulletin's bytes: written in place, or, given the name of a new file beside the
-// target, written there and renamed over the target on Close.
+constexpr std::string_view kMarker = ".brelvik-";
+constexpr std::size_t kRandomDigits = 16;
+constexpr std::size_t kNameRoom = 200;  // of the target's name, so the rest fits in a level
+
+// A bulletin's bytes: written in place, or, given the directory and the name of a new
+// file beside the target, written there and renamed over the target on Close.
 class ReplacingSink : public ByteSink {
  public:
   ReplacingSink(FileSystem& files, std::unique_ptr<WritableFile> file, std::string description)
       : files_(files), file_(std::move(file)), description_(std::move(description)) {}
-  ReplacingSink(FileSystem& files, std::unique_ptr<WritableFile> file, std::string temp,
-                std::string target, std::string description)
+  ReplacingSink(FileSystem& files, std::unique_ptr<WritableFile> file,
+                std::unique_ptr<Directory> dir, std::string temp, std::string target,
+                std::string description)
       : files_(files),
         file_(std::move(file)),
+        dir_(std::move(dir)),
         temp_(std::move(temp)),
         target_(std::move(target)),
         description_(std::move(description)) {}
@@ -49,13 +55,14 @@ class ReplacingSink : public ByteSink {
       Discard();
       ThrowInterrupted();
     }
-    if (Result<void> renamed = files_.Rename(temp_, target_); !renamed) {
+    // In the directory that was checked, wherever it has been moved since.
+    if (Result<void> renamed = files_.Rename(*dir_, temp_, target_); !renamed) {
       Fail("replace", renamed.problem());
     }
     temp_.clear();
     file_.reset();  // held until it had the name
     // The new name itself on disk: a disk that fails to may lose it in a crash.
-    if (Result<void> synced = files_.SyncDirectory(files_.DirectoryOf(target_)); !synced) {
+    if (Result<void> synced = files_.SyncDirectory(*dir_); !synced) {
       throw Cannot("sync the directory of",
                    description_ + " (the new bulletin is in place but may not survive a crash)",
                    synced.problem().reason);
@@ -76,7 +83,7 @@ class ReplacingSink : public ByteSink {
   // Throws a file written aside away; the old one was never touched.
   void Discard() {
     file_.reset();
-    if (!temp_.empty()) static_cast<void>(files_.Remove(std::exchange(temp_, {})));
+    if (!temp_.empty()) static_cast<void>(files_.Remove(*dir_, std::exchange(temp_, {})));
   }
 
   [[noreturn]] void Fail(std::string_view action, const Problem& problem) {
@@ -86,49 +93,44 @@ class ReplacingSink : public ByteSink {
 
   FileSystem& files_;
   std::unique_ptr<WritableFile> file_;
-  std::string temp_;  // empty when written in place
+  std::unique_ptr<Directory> dir_;  // none when written in place
+  std::string temp_;                // empty when written in place
   std::string target_;
   std::string description_;
 };
 
-// The file that output to `path` writes: the end of its chain of symbolic links, so that
-// a link stays a link and the file it names is replaced. Empty for a link into /proc,
-// whose links (/dev/stdout) stand for open files rather than names.
-std::string FollowLinks(FileSystem& files, std::string path) {
-  for (int hop = 0; hop < 40; ++hop) {  // a loop has failed the caller's status already
-    if (path.rfind("/proc/", 0) == 0) return {};
-    Result<std::string> next = files.ReadLink(path);
-    if (!next || next->empty()) return path;  // not a link
-    path = next->front() == '/' ? *next : files.DirectoryOf(path) + *next;
+// Why a rename cannot put a new file where `file` is, or nothing when it can. Not when
+// the file is mounted on its own (a container's bind mount), or when it is another
+// user's in a sticky directory such as /tmp.
+std::string WhyNotReplaced(FileSystem& files, const Place& place, const FileStatus& file) {
+  Result<FileStatus> holder = files.StatusAt(*place.dir, "");
+  if (!holder) return {};  // the create will say
+  if (holder->id.device != file.id.device) {
+    return "it is mounted on its own, on another file system than its directory " +
+           place.dir_path + ", so no new file can take its place; write the bulletin in that "
+           "directory, or mount the directory rather than the file";
   }
-  return path;
+  const std::uint32_t me = files.User();
+  if (me != 0 && file.owner != me && (holder->mode & kStickyBit) != 0 && holder->owner != me) {
+    return "it belongs to " + files.UserName(file.owner) + " and its directory " +
+           place.dir_path + " is sticky, so only that user may replace it; let that user run "
+           "the job, or give the bulletin to the user that runs it";
+  }
+  return {};
 }
 
-// Whether a rename can put a new file where `file` is, at `target`. Not when the file is
-// mounted on its own (a container's bind mount), or when it is another user's in a
-// sticky directory such as /tmp: those are written in place, as always.
-bool MayReplace(FileSystem& files, const std::string& target, const FileStatus& file) {
-  if (target.empty()) return false;
-  std::string dir = files.DirectoryOf(target);
-  Result<FileStatus> holder = files.Status(dir.empty() ? "." : dir);
-  if (!holder) return true;  // the create will say
-  if (holder->id.device != file.id.device) return false;
-  std::uint32_t me = files.User();
-  return me == 0 || file.owner == me || (holder->mode & kStickyBit) == 0 || holder->owner == me;
-}
-
-// A new file beside `target`, made by this call alone, and its name.
-Result<std::pair<std::unique_ptr<WritableFile>, std::string>> CreateBeside(
-    FileSystem& files, const std::string& target, std::uint32_t mode) {
-  std::string dir = files.DirectoryOf(target);
+// A new file beside the target, made by this call alone, and its name.
+Result<std::pair<std::unique_ptr<WritableFile>, std::string>> CreateBeside(FileSystem& files,
+                                                                           const Place& place,
+                                                                           std::uint32_t mode) {
   auto now =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   std::random_device device;
   std::uint64_t seed = now ^ (static_cast<std::uint64_t>(device()) << 32) ^ device();
   Problem taken;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = TemporaryName(dir, target, seed, attempt);
-    auto created = files.CreateNew(temp, mode);
+    std::string temp = TemporaryName(place.name, seed, attempt);
+    auto created = files.CreateNew(*place.dir, temp, mode);
     if (created) return std::pair(std::move(*created), std::move(temp));
     if (!created.Is(ProblemKind::kExists)) return created.problem();
     taken = created.problem();
@@ -136,91 +138,99 @@ Result<std::pair<std::unique_ptr<WritableFile>, std::string>> CreateBeside(
   return taken;
 }
 
-// The files beside `target` that runs killed on the way left (TemporaryName's names),
-// removed when no running run holds them; any other file is left alone.
-void RemoveLeftovers(FileSystem& files, const std::string& target) {
-  const std::string dir = files.DirectoryOf(target);
-  const std::string prefix = "." + target.substr(dir.size(), 200) + ".brelvik-";
-  auto entries = files.ListDirectory(dir.empty() ? "." : dir);
+// The files beside the target that runs killed on the way left: regular files of ours
+// with a name only TemporaryName makes, removed when no running run holds them. Any other
+// file is left alone, however like one it looks.
+void RemoveLeftovers(FileSystem& files, const Place& place) {
+  auto entries = files.ListDirectory(*place.dir);
   if (!entries) return;
   for (const std::string& name : *entries) {
-    std::string_view suffix = std::string_view(name).substr(std::min(prefix.size(), name.size()));
-    bool ours = name.starts_with(prefix) && suffix.size() == 6 &&
-                std::all_of(suffix.begin(), suffix.end(), [](char c) {
-                  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
-                });
-    if (!ours) continue;
-    const std::string path = dir + name;
-    auto held = files.LockIfFree(path);
+    if (!IsTemporaryName(place.name, name)) continue;
+    auto entry = files.StatusAt(*place.dir, name);
+    if (!entry || entry->kind != FileKind::kRegular || entry->owner != files.User()) continue;
+    auto held = files.LockIfFree(*place.dir, name);
     if (!held) continue;
     // Still the file held under that name, not one a run made there since.
-    auto named = files.EntryStatus(path);
-    if (named && named->id == (*held)->id) static_cast<void>(files.Remove(path));
+    auto named = files.StatusAt(*place.dir, name);
+    if (named && named->id == (*held)->id) static_cast<void>(files.Remove(*place.dir, name));
   }
 }
 
-std::unique_ptr<ByteSink> CreateInPlace(FileSystem& files, const std::string& path,
+std::unique_ptr<ByteSink> CreateInPlace(FileSystem& files, const Place& place,
                                         const std::string& description) {
-  auto file = files.OpenInPlace(path);
+  auto file = files.OpenInPlace(place);
   if (!file) throw Cannot("create", description, file.problem().reason);
   return std::make_unique<ReplacingSink>(files, std::move(*file), description);
 }
 
+std::string InPlaceWarning(const std::string& description, const std::string& why) {
+  return description +
+         " is written in place, so a full disk or a kill can leave it cut short and callers "
+         "can read it half-written: " + why;
+}
+
 }  // namespace
 
-std::string TemporaryName(const std::string& dir, const std::string& target, std::uint64_t seed,
-                          int attempt) {
-  std::string base = target.substr(dir.size(), 200);  // room for the suffix in a name
+std::string TemporaryName(const std::string& name, std::uint64_t seed, int attempt) {
   std::uint64_t mixed = seed + 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(attempt + 1);
   mixed = (mixed ^ (mixed >> 31)) * 0xbf58476d1ce4e5b9ULL;
   mixed ^= mixed >> 29;
-  std::string suffix;
-  for (int i = 0; i < 6; ++i, mixed /= 36)
-    suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[mixed % 36];
-  return dir + "." + base + ".brelvik-" + suffix;
+  std::string suffix(kRandomDigits, '0');
+  for (std::size_t i = 0; i < kRandomDigits; ++i, mixed >>= 4) {
+    suffix[i] = "0123456789abcdef"[mixed & 15];
+  }
+  return "." + name.substr(0, kNameRoom) + std::string(kMarker) + suffix;
 }
 
-std::unique_ptr<ByteSink> CreateOutput(FileSystem& files, const std::string& path,
+bool IsTemporaryName(const std::string& name, const std::string& entry) {
+  const std::string prefix = "." + name.substr(0, kNameRoom) + std::string(kMarker);
+  if (entry.size() != prefix.size() + kRandomDigits || !entry.starts_with(prefix)) return false;
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::unique_ptr<ByteSink> CreateOutput(FileSystem& files, Place place,
                                        const std::string& description, Warnings& warnings) {
   CheckInterrupt();
-  Result<FileStatus> old = files.Status(path);
-  if (!old && !old.Is(ProblemKind::kNotFound))
-    throw Cannot("create", description, old.problem().reason);
-  const bool exists = old.ok();
-  if (exists) {
+  // A link the kernel keeps for an open file (/dev/stdout) stands for that file.
+  if (place.kernel_link) return CreateInPlace(files, place, description);
+  const std::optional<FileStatus>& old = place.entry;
+  if (old) {
     if (old->kind == FileKind::kDirectory) {
       throw Cannot("create", description, files.Reason(ProblemKind::kIsDirectory));
     }
-    if (old->kind != FileKind::kRegular) return CreateInPlace(files, path, description);
+    if (old->kind != FileKind::kRegular) return CreateInPlace(files, place, description);
     // Refused as emptying it in place would be (read-only, in use as a program, on a
     // read-only disk), without opening it: a watcher must not see it written.
-    if (Result<void> writable = files.CheckWritable(path); !writable) {
+    if (Result<void> writable = files.CheckWritable(*place.dir, place.name); !writable) {
       throw Cannot("create", description, writable.problem().reason);
     }
+    if (std::string why = WhyNotReplaced(files, place, *old); !why.empty()) {
+      auto sink = CreateInPlace(files, place, description);
+      warnings.push_back(InPlaceWarning(description, why));
+      return sink;
+    }
   }
-  std::string target = FollowLinks(files, path);
-  if (exists ? !MayReplace(files, target, *old) : target.empty()) {
-    return CreateInPlace(files, path, description);
-  }
-  RemoveLeftovers(files, target);
-  auto beside = CreateBeside(files, target, exists ? old->mode & 0777 : 0666);
+  RemoveLeftovers(files, place);
+  auto beside = CreateBeside(files, place, old ? old->mode & 0777 : 0666);
   if (!beside) {
     // A file we may write in a directory we may not write: in place, as it always was,
     // but the sysop should know what that risks.
-    if (exists && beside.Is(ProblemKind::kDenied)) {
-      auto sink = CreateInPlace(files, path, description);
-      warnings.push_back(description +
-                         " is written in place, so a full disk or a kill can leave it cut short "
-                         "and callers can read it half-written: " +
-                         files.WhyInPlace(files.DirectoryOf(target), beside.problem()));
+    if (old && beside.Is(ProblemKind::kDenied)) {
+      auto sink = CreateInPlace(files, place, description);
+      warnings.push_back(InPlaceWarning(
+          description, "no new file may be made in its directory " + place.dir_path + " (" +
+                           beside.problem().reason +
+                           "), which replacing it whole needs; make that directory writable for "
+                           "the user that runs the job"));
       return sink;
     }
     throw Cannot("create", description, beside.problem().reason);
   }
   auto& [file, temp] = *beside;
-  if (exists) file->TakeOwnerAndMode(*old);
-  return std::make_unique<ReplacingSink>(files, std::move(file), std::move(temp), std::move(target),
-                                         description);
+  if (old) file->TakeOwnerAndMode(*old);
+  return std::make_unique<ReplacingSink>(files, std::move(file), std::move(place.dir),
+                                         std::move(temp), std::move(place.name), description);
 }
 
 }  // namespace brelvik

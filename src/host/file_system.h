@@ -5,7 +5,9 @@
 // primitive does one thing the host does and words its own problems; none knows a
 // board, a bulletin or a temporary file.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,83 +60,119 @@ class WritableFile {
   virtual void TakeOwnerAndMode(const FileStatus& old) = 0;
 };
 
+// An open directory: where a file is opened, made, renamed or removed, so that its name
+// is looked up in the directory that was walked to and checked, never again from the root.
+class Directory {
+ public:
+  virtual ~Directory() = default;
+};
+
+// Where a path leads: the directory that holds its last entry, open, and that entry.
+struct Place {
+  std::unique_ptr<Directory> dir;
+  std::string dir_path;  // that directory, absolute and without links, for messages
+  std::string name;      // the entry's name in it
+  std::optional<FileStatus> entry;  // the entry itself; none when nothing has the name
+  // The entry is a link the kernel makes for an open file (/proc/self/fd/1, reached from
+  // /dev/stdout): it is opened through, never replaced.
+  bool kernel_link = false;
+};
+
+// A file opened for reading, with what its descriptor says it is.
+struct OpenedFile {
+  std::unique_ptr<ByteSource> source;
+  FileStatus status;
+};
+
+// Each level the walk to a file meets, as it meets it: the directory it starts in (and,
+// for a relative path, each one above it), each directory it enters, each symbolic link
+// before it is followed, and the last entry. `path` names the level for messages. A
+// problem stops the walk.
+using LevelCheck = std::function<Result<void>(const std::string& path, const FileStatus& level)>;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // An existing file for reading; its read failures name `description`.
-  virtual Result<std::unique_ptr<ByteSource>> OpenForReading(const std::string& path,
-                                                             const std::string& description) = 0;
-  // A new file made by this call alone (O_EXCL) and held for the caller: kExists when the
-  // name is taken, or when another took the new file for a leftover and holds or
-  // removed it before it was held.
-  virtual Result<std::unique_ptr<WritableFile>> CreateNew(const std::string& path,
-                                                          std::uint32_t mode) = 0;
-  // The file opened where it is, created or emptied.
-  virtual Result<std::unique_ptr<WritableFile>> OpenInPlace(const std::string& path) = 0;
-  // The names in `directory` on its disk. A file system that cannot sync a directory
-  // is no problem; a disk that fails to is.
-  virtual Result<void> SyncDirectory(const std::string& directory) = 0;
-  // `from` takes `to`'s name, replacing what had it.
-  virtual Result<void> Rename(const std::string& from, const std::string& to) = 0;
-  virtual Result<void> Remove(const std::string& path) = 0;
+  // Names, for the lookup of a board's name (files/name_lookup.h).
   // What `path` names, symbolic links followed.
   virtual Result<FileStatus> Status(const std::string& path) = 0;
   // The entry itself, a link not followed: whether an entry has exactly this name.
   virtual Result<FileStatus> EntryStatus(const std::string& path) = 0;
-  // Where a symbolic link points, as it is written; a problem when `path` is none.
-  virtual Result<std::string> ReadLink(const std::string& path) = 0;
   virtual Result<std::vector<std::string>> ListDirectory(const std::string& directory) = 0;
-  // The regular file at `path` (a link not followed) held, if no one holds it: the way
-  // to tell what a killed run left from what a running run writes.
-  virtual Result<std::unique_ptr<FileLock>> LockIfFree(const std::string& path) = 0;
-  // Whether opening `path` to write would be refused, asked without opening it.
-  virtual Result<void> CheckWritable(const std::string& path) = 0;
   // The current directory (of `drive`, on a host that has drives).
   virtual Result<std::string> CurrentDirectory(std::string_view drive = {}) = 0;
+
+  // Files, each reached by one walk. Where `path` leads: each directory opened in the one
+  // before without following a link, each link read and followed (the last level's too,
+  // up to a kernel link), every level handed to `check` (when it is set) as it is met.
+  // The last level need not exist; the levels before it must.
+  virtual Result<Place> Locate(const std::string& path, const LevelCheck& check) = 0;
+  // The entry `name` in `dir`, a link not followed; an empty name is `dir` itself.
+  virtual Result<FileStatus> StatusAt(Directory& dir, const std::string& name) = 0;
+  virtual Result<std::vector<std::string>> ListDirectory(Directory& dir) = 0;
+  // The file at `place` for reading; its read failures name `description`.
+  virtual Result<OpenedFile> OpenForReading(const Place& place, const std::string& description) = 0;
+  // A new file made by this call alone (O_EXCL) and held for the caller: kExists when the
+  // name is taken, or when another took the new file for a leftover and holds or
+  // removed it before it was held.
+  virtual Result<std::unique_ptr<WritableFile>> CreateNew(Directory& dir, const std::string& name,
+                                                          std::uint32_t mode) = 0;
+  // The file at `place` opened where it is, created or emptied. A write to one that is
+  // not a regular file (a FIFO, a device) waits for room with the stop signals open.
+  virtual Result<std::unique_ptr<WritableFile>> OpenInPlace(const Place& place) = 0;
+  // The names in `dir` on its disk. A file system that cannot sync a directory is no
+  // problem; a disk that fails to is.
+  virtual Result<void> SyncDirectory(Directory& dir) = 0;
+  // `from` takes `to`'s name in `dir`, replacing what had it.
+  virtual Result<void> Rename(Directory& dir, const std::string& from, const std::string& to) = 0;
+  virtual Result<void> Remove(Directory& dir, const std::string& name) = 0;
+  // The regular file `name` in `dir` (a link not followed) held, if no one holds it: the
+  // way to tell what a killed run left from what a running run writes.
+  virtual Result<std::unique_ptr<FileLock>> LockIfFree(Directory& dir, const std::string& name) = 0;
+  // Whether opening `name` in `dir` to write would be refused, asked without opening it.
+  virtual Result<void> CheckWritable(Directory& dir, const std::string& name) = 0;
+
   // The effective user; 0 is the superuser. On a host without owners every file is
   // this user's, and it is no superuser.
   virtual std::uint32_t User() const = 0;
-  // A user as messages name one: "user 1001 (bob)".
+  // A user or a group as messages name one: "user 1001 (bob)", "group 50 (staff)".
   virtual std::string UserName(std::uint32_t user) const = 0;
+  virtual std::string GroupName(std::uint32_t group) const = 0;
 
   // How this host spells names: whether it matches them without regard to case itself,
   // the directory the name's first `levels` levels name (ending in a separator, or
-  // empty), the directory part of a path, its words for what the rules above refuse, and
-  // why a file in `dir` is written in place when no new file may be made there
-  // (`refusal`), with what the sysop can do.
+  // empty), and its words for what the rules above refuse.
   virtual bool MatchesCaseItself() const = 0;
   virtual std::string DirectoryPath(const FileName& name, std::size_t levels) const = 0;
-  virtual std::string DirectoryOf(const std::string& path) const = 0;
   virtual std::string Reason(ProblemKind kind) const = 0;
-  virtual std::string WhyInPlace(const std::string& dir, const Problem& refusal) = 0;
 };
 
 // This host's disk: posix.cpp or windows.cpp.
 class DiskFileSystem : public FileSystem {
  public:
-  Result<std::unique_ptr<ByteSource>> OpenForReading(const std::string& path,
-                                                     const std::string& description) override;
-  Result<std::unique_ptr<WritableFile>> CreateNew(const std::string& path,
-                                                  std::uint32_t mode) override;
-  Result<std::unique_ptr<WritableFile>> OpenInPlace(const std::string& path) override;
-  Result<void> SyncDirectory(const std::string& directory) override;
-  Result<void> Rename(const std::string& from, const std::string& to) override;
-  Result<void> Remove(const std::string& path) override;
   Result<FileStatus> Status(const std::string& path) override;
   Result<FileStatus> EntryStatus(const std::string& path) override;
-  Result<std::string> ReadLink(const std::string& path) override;
   Result<std::vector<std::string>> ListDirectory(const std::string& directory) override;
-  Result<std::unique_ptr<FileLock>> LockIfFree(const std::string& path) override;
-  Result<void> CheckWritable(const std::string& path) override;
   Result<std::string> CurrentDirectory(std::string_view drive = {}) override;
+  Result<Place> Locate(const std::string& path, const LevelCheck& check) override;
+  Result<FileStatus> StatusAt(Directory& dir, const std::string& name) override;
+  Result<std::vector<std::string>> ListDirectory(Directory& dir) override;
+  Result<OpenedFile> OpenForReading(const Place& place, const std::string& description) override;
+  Result<std::unique_ptr<WritableFile>> CreateNew(Directory& dir, const std::string& name,
+                                                  std::uint32_t mode) override;
+  Result<std::unique_ptr<WritableFile>> OpenInPlace(const Place& place) override;
+  Result<void> SyncDirectory(Directory& dir) override;
+  Result<void> Rename(Directory& dir, const std::string& from, const std::string& to) override;
+  Result<void> Remove(Directory& dir, const std::string& name) override;
+  Result<std::unique_ptr<FileLock>> LockIfFree(Directory& dir, const std::string& name) override;
+  Result<void> CheckWritable(Directory& dir, const std::string& name) override;
   std::uint32_t User() const override;
   std::string UserName(std::uint32_t user) const override;
+  std::string GroupName(std::uint32_t group) const override;
   bool MatchesCaseItself() const override;
   std::string DirectoryPath(const FileName& name, std::size_t levels) const override;
-  std::string DirectoryOf(const std::string& path) const override;
   std::string Reason(ProblemKind kind) const override;
-  std::string WhyInPlace(const std::string& dir, const Problem& refusal) override;
 };
 
 }  // namespace brelvik

@@ -2,6 +2,7 @@
 // primitives (files/ builds the board's rules on them).
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <poll.h>
 #include <pwd.h>
@@ -416,26 +417,30 @@ FileStatus StatusOf(const struct stat& info) {
   return status;
 }
 
-// Opens `path`, again after a signal that was not a stop.
-Fd OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+// Opens `name` in `dir`, again after a signal that was not a stop.
+Fd OpenRetrying(int dir, const std::string& name, int flags, mode_t mode = 0) {
   Fd fd;
   do {
     CheckInterrupt();
-    fd = Fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode));
+    fd = Fd(::openat(dir, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode));
   } while (!fd.IsOpen() && errno == EINTR);
   return fd;
 }
 
 class FdFile : public WritableFile {
  public:
-  FdFile(Fd fd, bool held) : fd_(std::move(fd)), held_(held) {}
+  // `slow`: a FIFO or a device, whose writes may wait for ever.
+  FdFile(Fd fd, bool held, bool slow) : fd_(std::move(fd)), held_(held), slow_(slow) {
+    if (slow_) ::fcntl(fd_.Get(), F_SETFL, ::fcntl(fd_.Get(), F_GETFL) | O_NONBLOCK);
+  }
 
   Result<void> Write(const char* data, std::size_t size) override {
     std::size_t done = 0;
     while (done < size) {
+      if (slow_ && !WaitForRoom()) return {};
       ssize_t wrote = ::write(fd_.Get(), data + done, size - done);
       if (wrote < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || errno == EAGAIN) continue;
         return ProblemOf(errno);
       }
       if (wrote == 0) return ProblemOf(ENOSPC);
@@ -466,9 +471,21 @@ class FdFile : public WritableFile {
   }
 
  private:
+  // Until the reader makes room. Once a stop has come, what is being written gets as
+  // long as the console's last words, and the rest is dropped (false): a reader that
+  // takes nothing cannot keep the run from ending, and a FIFO keeps nothing old to
+  // protect. The writer notices the stop before its next line.
+  bool WaitForRoom() {
+    if (!InterruptRequested() && WaitReady(fd_.Get(), POLLOUT)) return true;
+    if (!grace_) grace_ = std::chrono::steady_clock::now() + kStopGrace;
+    return WaitReadyUntil(fd_.Get(), POLLOUT, *grace_);
+  }
+
   Fd fd_;
   bool held_;
+  bool slow_;
   Fd lock_;
+  std::optional<std::chrono::steady_clock::time_point> grace_;
 };
 
 class FdLock : public FileLock {
@@ -479,62 +496,52 @@ class FdLock : public FileLock {
   Fd fd_;
 };
 
+// A directory held open. On Linux only as a place in the tree (O_PATH): walking through
+// needs search permission alone, as a path lookup does.
+class FdDirectory : public Directory {
+ public:
+  explicit FdDirectory(Fd fd) : fd_(std::move(fd)) {}
+  int Get() const { return fd_.Get(); }
+
+ private:
+  Fd fd_;
+};
+
+#ifdef O_PATH
+constexpr int kPlaceOnly = O_PATH;
+#else
+constexpr int kPlaceOnly = O_RDONLY;
+#endif
+constexpr int kDirectoryFlags = kPlaceOnly | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+int FdOf(Directory& dir) { return static_cast<FdDirectory&>(dir).Get(); }
+
+// `dir` opened again for what a place-only descriptor cannot do: list it, sync it.
+Fd Readable(Directory& dir) {
+  return Fd(::openat(FdOf(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+Result<FileStatus> StatusOfFd(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return ProblemOf(errno);
+  return StatusOf(info);
+}
+
+// The kernel's links for open files live under /proc/PID/fd (and /proc/self).
+bool IsKernelLinkDirectory(const std::string& dir_path) { return dir_path.starts_with("/proc/"); }
+
+std::string ParentPath(const std::string& dir_path) {
+  if (dir_path.size() <= 1) return "/";
+  std::size_t slash = dir_path.rfind('/', dir_path.size() - 2);
+  return dir_path.substr(0, slash + 1);
+}
+
+// "/srv/bbs/" as messages name a directory: "/srv/bbs".
+std::string Shown(const std::string& dir_path) {
+  return dir_path.size() > 1 ? dir_path.substr(0, dir_path.size() - 1) : dir_path;
+}
+
 }  // namespace
-
-Result<std::unique_ptr<ByteSource>> DiskFileSystem::OpenForReading(const std::string& path,
-                                                                   const std::string& description) {
-  Fd fd = OpenRetrying(path, O_RDONLY);
-  if (!fd.IsOpen()) return ProblemOf(errno);
-  struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0) return ProblemOf(errno);
-  if (S_ISDIR(info.st_mode)) return ProblemOf(EISDIR);
-  return std::unique_ptr<ByteSource>(
-      std::make_unique<FdSource>(std::move(fd), !S_ISREG(info.st_mode), description));
-}
-
-Result<std::unique_ptr<WritableFile>> DiskFileSystem::CreateNew(const std::string& path,
-                                                                std::uint32_t mode) {
-  Fd fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
-  if (!fd.IsOpen()) return ProblemOf(errno);
-  // Held for the run: another run removes only the files nobody holds. One that took
-  // this file for a leftover before the lock has it, or has removed it: the name is
-  // taken as far as the caller goes.
-  struct stat info {};
-  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return ProblemOf(EEXIST);  // else no locks here: none held
-  } else if (::fstat(fd.Get(), &info) == 0 && info.st_nlink == 0) {
-    return ProblemOf(EEXIST);
-  }
-  return std::unique_ptr<WritableFile>(std::make_unique<FdFile>(std::move(fd), true));
-}
-
-Result<std::unique_ptr<WritableFile>> DiskFileSystem::OpenInPlace(const std::string& path) {
-  Fd fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (!fd.IsOpen()) return ProblemOf(errno);
-  return std::unique_ptr<WritableFile>(std::make_unique<FdFile>(std::move(fd), false));
-}
-
-Result<void> DiskFileSystem::SyncDirectory(const std::string& directory) {
-  Fd fd(::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.IsOpen() || ::fsync(fd.Get()) == 0) return {};
-  const int error = errno;
-  // A file system that cannot sync a directory still has the file.
-  if (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EROFS ||
-      error == EBADF || error == EINTR) {
-    return {};
-  }
-  return ProblemOf(error);
-}
-
-Result<void> DiskFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return ProblemOf(errno);
-  return {};
-}
-
-Result<void> DiskFileSystem::Remove(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return ProblemOf(errno);
-  return {};
-}
 
 Result<FileStatus> DiskFileSystem::Status(const std::string& path) {
   struct stat info {};
@@ -548,19 +555,10 @@ Result<FileStatus> DiskFileSystem::EntryStatus(const std::string& path) {
   return StatusOf(info);
 }
 
-Result<std::string> DiskFileSystem::ReadLink(const std::string& path) {
-  std::vector<char> link(256);
-  ssize_t length;
-  while ((length = ::readlink(path.c_str(), link.data(), link.size())) >= 0 &&
-         static_cast<std::size_t>(length) == link.size()) {
-    link.resize(link.size() * 2);
-  }
-  if (length < 0) return ProblemOf(errno);
-  return std::string(link.data(), static_cast<std::size_t>(length));
-}
+namespace {
 
-Result<std::vector<std::string>> DiskFileSystem::ListDirectory(const std::string& directory) {
-  DirStream stream(::opendir(directory.empty() ? "." : directory.c_str()));
+Result<std::vector<std::string>> ListStream(DIR* opened) {
+  DirStream stream(opened);
   if (!stream) return ProblemOf(errno);
   std::vector<std::string> names;
   for (;;) {
@@ -574,23 +572,18 @@ Result<std::vector<std::string>> DiskFileSystem::ListDirectory(const std::string
   }
 }
 
-Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(const std::string& path) {
-  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  Fd fd(::open(path.c_str(), O_RDONLY | flags));
-  if (!fd.IsOpen() && errno == EACCES) fd = Fd(::open(path.c_str(), O_WRONLY | flags));
-  if (!fd.IsOpen()) return ProblemOf(errno);
-  struct stat held {};
-  if (::fstat(fd.Get(), &held) != 0) return ProblemOf(errno);
-  if (!S_ISREG(held.st_mode)) return ProblemOf(EINVAL);
-  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return ProblemOf(errno);
-  FileId id{static_cast<std::uint64_t>(held.st_dev), static_cast<std::uint64_t>(held.st_ino)};
-  return std::unique_ptr<FileLock>(std::make_unique<FdLock>(std::move(fd), id));
+}  // namespace
+
+Result<std::vector<std::string>> DiskFileSystem::ListDirectory(const std::string& directory) {
+  return ListStream(::opendir(directory.empty() ? "." : directory.c_str()));
 }
 
-Result<void> DiskFileSystem::CheckWritable(const std::string& path) {
-  // Real and effective ids are the same for us, so access() asks what open() would.
-  if (::access(path.c_str(), W_OK) != 0) return ProblemOf(errno);
-  return {};
+Result<std::vector<std::string>> DiskFileSystem::ListDirectory(Directory& dir) {
+  Fd readable = Readable(dir);
+  if (!readable.IsOpen()) return ProblemOf(errno);
+  DIR* stream = ::fdopendir(readable.Get());
+  if (stream != nullptr) readable.Release();  // the stream owns it now
+  return ListStream(stream);
 }
 
 Result<std::string> DiskFileSystem::CurrentDirectory(std::string_view) {
@@ -602,12 +595,238 @@ Result<std::string> DiskFileSystem::CurrentDirectory(std::string_view) {
   return std::string(buffer.data());
 }
 
+namespace {
+
+Place PlaceIn(Fd dir, const std::string& dir_path, std::string name,
+              std::optional<FileStatus> entry, bool kernel_link = false) {
+  return Place{std::make_unique<FdDirectory>(std::move(dir)), Shown(dir_path), std::move(name),
+               entry, kernel_link};
+}
+
+}  // namespace
+
+Result<Place> DiskFileSystem::Locate(const std::string& path, const LevelCheck& check) {
+  if (path.empty()) return ProblemOf(ENOENT);
+  // The levels still to walk, the next one last.
+  std::vector<std::string> rest;
+  auto walk_next = [&rest](const std::string& text) {
+    std::vector<std::string> levels;
+    for (std::size_t at = 0; at <= text.size();) {
+      std::size_t slash = std::min(text.find('/', at), text.size());
+      if (slash > at) levels.push_back(text.substr(at, slash - at));
+      at = slash + 1;
+    }
+    rest.insert(rest.end(), levels.rbegin(), levels.rend());
+  };
+  Fd at;
+  std::string at_path;  // where the walk stands, ending in '/'
+  auto checked = [&check](const std::string& shown, int fd) -> Result<FileStatus> {
+    Result<FileStatus> status = StatusOfFd(fd);
+    if (status && check) {
+      if (Result<void> trusted = check(shown, *status); !trusted) return trusted.problem();
+    }
+    return status;
+  };
+  auto start_at_root = [&]() -> Result<void> {
+    at = Fd(::open("/", kDirectoryFlags));
+    at_path = "/";
+    if (!at.IsOpen()) return ProblemOf(errno);
+    if (auto root = checked("/", at.Get()); !root) return root.problem();
+    return {};
+  };
+  if (path.front() == '/') {
+    if (auto started = start_at_root(); !started) return started.problem();
+  } else {
+    at = Fd(::open(".", kDirectoryFlags));
+    if (!at.IsOpen()) return ProblemOf(errno);
+    Result<std::string> here = CurrentDirectory();
+    at_path = here && here->starts_with('/') ? *here : "/";
+    if (!at_path.ends_with('/')) at_path += '/';
+    if (check) {
+      // The directories above the current one are on the way too: each is checked as
+      // its ".." opens it, up to the root.
+      Result<FileStatus> root = Status("/");
+      if (!root) return root.problem();
+      Fd level(::dup(at.Get()));
+      std::string level_path = at_path;
+      for (int depth = 0; depth < 4096; ++depth) {
+        Result<FileStatus> status = checked(Shown(level_path), level.Get());
+        if (!status) return status.problem();
+        if (status->id == root->id) break;
+        level = Fd(::openat(level.Get(), "..", kDirectoryFlags));
+        if (!level.IsOpen()) return ProblemOf(errno);
+        level_path = ParentPath(level_path);
+      }
+    }
+  }
+  walk_next(path);
+  for (int links = 0; !rest.empty();) {
+    std::string level = std::move(rest.back());
+    rest.pop_back();
+    if (level == ".") continue;
+    if (level == "..") {
+      // Every directory above this one was checked on the way here.
+      Fd parent(::openat(at.Get(), "..", kDirectoryFlags));
+      if (!parent.IsOpen()) return ProblemOf(errno);
+      at = std::move(parent);
+      at_path = ParentPath(at_path);
+      continue;
+    }
+    const bool last = rest.empty();
+    struct stat info {};
+    if (::fstatat(at.Get(), level.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT && last) {
+        return PlaceIn(std::move(at), at_path, level, std::nullopt);
+      }
+      return ProblemOf(errno);
+    }
+    FileStatus entry = StatusOf(info);
+    const std::string entry_path = at_path + level;
+    if (entry.kind == FileKind::kLink) {
+      if (last && IsKernelLinkDirectory(at_path)) {
+        return PlaceIn(std::move(at), at_path, level, entry, true);
+      }
+      if (check) {
+        if (Result<void> trusted = check(entry_path, entry); !trusted) return trusted.problem();
+      }
+      if (++links > 40) return ProblemOf(ELOOP);
+      std::vector<char> target(256);
+      ssize_t length;
+      while ((length = ::readlinkat(at.Get(), level.c_str(), target.data(), target.size())) >= 0 &&
+             static_cast<std::size_t>(length) == target.size()) {
+        target.resize(target.size() * 2);
+      }
+      if (length < 0) return ProblemOf(errno);
+      if (length == 0) return ProblemOf(ENOENT);
+      std::string written(target.data(), static_cast<std::size_t>(length));
+      walk_next(written);
+      if (written.front() == '/') {
+        if (auto started = start_at_root(); !started) return started.problem();
+      }
+      continue;
+    }
+    if (last) {
+      if (check) {
+        if (Result<void> trusted = check(entry_path, entry); !trusted) return trusted.problem();
+      }
+      return PlaceIn(std::move(at), at_path, level, entry);
+    }
+    if (entry.kind != FileKind::kDirectory) return ProblemOf(ENOTDIR);
+    Fd next(::openat(at.Get(), level.c_str(), kDirectoryFlags));
+    if (!next.IsOpen()) return ProblemOf(errno);
+    // What was opened is what counts, whatever had the name a moment before.
+    if (auto entered = checked(entry_path, next.Get()); !entered) return entered.problem();
+    at = std::move(next);
+    at_path = entry_path + "/";
+  }
+  // The path ends in "." or "..": the directory itself.
+  Result<FileStatus> itself = StatusOfFd(at.Get());
+  if (!itself) return itself.problem();
+  return PlaceIn(std::move(at), at_path, ".", *itself);
+}
+
+Result<FileStatus> DiskFileSystem::StatusAt(Directory& dir, const std::string& name) {
+  if (name.empty()) return StatusOfFd(FdOf(dir));
+  struct stat info {};
+  if (::fstatat(FdOf(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return ProblemOf(errno);
+  return StatusOf(info);
+}
+
+Result<OpenedFile> DiskFileSystem::OpenForReading(const Place& place,
+                                                  const std::string& description) {
+  Fd fd = OpenRetrying(FdOf(*place.dir), place.name,
+                       O_RDONLY | (place.kernel_link ? 0 : O_NOFOLLOW));
+  if (!fd.IsOpen()) return ProblemOf(errno);
+  Result<FileStatus> status = StatusOfFd(fd.Get());
+  if (!status) return status.problem();
+  if (status->kind == FileKind::kDirectory) return ProblemOf(EISDIR);
+  const bool slow = status->kind != FileKind::kRegular;
+  return OpenedFile{std::make_unique<FdSource>(std::move(fd), slow, description), *status};
+}
+
+Result<std::unique_ptr<WritableFile>> DiskFileSystem::CreateNew(Directory& dir,
+                                                                const std::string& name,
+                                                                std::uint32_t mode) {
+  Fd fd = OpenRetrying(FdOf(dir), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                       static_cast<mode_t>(mode));
+  if (!fd.IsOpen()) return ProblemOf(errno);
+  // Held for the run: another run removes only the files nobody holds. One that took
+  // this file for a leftover before the lock has it, or has removed it: the name is
+  // taken as far as the caller goes.
+  struct stat info {};
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return ProblemOf(EEXIST);  // else no locks here: none held
+  } else if (::fstat(fd.Get(), &info) == 0 && info.st_nlink == 0) {
+    return ProblemOf(EEXIST);
+  }
+  return std::unique_ptr<WritableFile>(std::make_unique<FdFile>(std::move(fd), true, false));
+}
+
+Result<std::unique_ptr<WritableFile>> DiskFileSystem::OpenInPlace(const Place& place) {
+  Fd fd = OpenRetrying(FdOf(*place.dir), place.name,
+                       O_WRONLY | O_CREAT | O_TRUNC | (place.kernel_link ? 0 : O_NOFOLLOW), 0666);
+  if (!fd.IsOpen()) return ProblemOf(errno);
+  Result<FileStatus> status = StatusOfFd(fd.Get());
+  const bool slow = status && status->kind != FileKind::kRegular;
+  return std::unique_ptr<WritableFile>(std::make_unique<FdFile>(std::move(fd), false, slow));
+}
+
+Result<void> DiskFileSystem::SyncDirectory(Directory& dir) {
+  Fd fd = Readable(dir);
+  if (!fd.IsOpen() || ::fsync(fd.Get()) == 0) return {};
+  const int error = errno;
+  // A file system that cannot sync a directory still has the file.
+  if (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EROFS ||
+      error == EBADF || error == EINTR) {
+    return {};
+  }
+  return ProblemOf(error);
+}
+
+Result<void> DiskFileSystem::Rename(Directory& dir, const std::string& from, const std::string& to) {
+  if (::renameat(FdOf(dir), from.c_str(), FdOf(dir), to.c_str()) != 0) return ProblemOf(errno);
+  return {};
+}
+
+Result<void> DiskFileSystem::Remove(Directory& dir, const std::string& name) {
+  if (::unlinkat(FdOf(dir), name.c_str(), 0) != 0) return ProblemOf(errno);
+  return {};
+}
+
+Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(Directory& dir,
+                                                             const std::string& name) {
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  Fd fd(::openat(FdOf(dir), name.c_str(), O_RDONLY | flags));
+  if (!fd.IsOpen() && errno == EACCES) fd = Fd(::openat(FdOf(dir), name.c_str(), O_WRONLY | flags));
+  if (!fd.IsOpen()) return ProblemOf(errno);
+  struct stat held {};
+  if (::fstat(fd.Get(), &held) != 0) return ProblemOf(errno);
+  if (!S_ISREG(held.st_mode)) return ProblemOf(EINVAL);
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return ProblemOf(errno);
+  FileId id{static_cast<std::uint64_t>(held.st_dev), static_cast<std::uint64_t>(held.st_ino)};
+  return std::unique_ptr<FileLock>(std::make_unique<FdLock>(std::move(fd), id));
+}
+
+Result<void> DiskFileSystem::CheckWritable(Directory& dir, const std::string& name) {
+  // Real and effective ids are the same for us, so this asks what open() would.
+  if (::faccessat(FdOf(dir), name.c_str(), W_OK, 0) != 0) return ProblemOf(errno);
+  return {};
+}
+
 std::uint32_t DiskFileSystem::User() const { return static_cast<std::uint32_t>(::geteuid()); }
 
 std::string DiskFileSystem::UserName(std::uint32_t user) const {
   std::string text = "user " + std::to_string(user);
   if (const passwd* entry = ::getpwuid(static_cast<uid_t>(user))) {
     text += std::string(" (") + entry->pw_name + ")";
+  }
+  return text;
+}
+
+std::string DiskFileSystem::GroupName(std::uint32_t group) const {
+  std::string text = "group " + std::to_string(group);
+  if (const ::group* entry = ::getgrgid(static_cast<gid_t>(group))) {
+    text += std::string(" (") + entry->gr_name + ")";
   }
   return text;
 }
@@ -622,11 +841,6 @@ std::string DiskFileSystem::DirectoryPath(const FileName& name, std::size_t leve
   return dir;
 }
 
-std::string DiskFileSystem::DirectoryOf(const std::string& path) const {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string DiskFileSystem::Reason(ProblemKind kind) const {
   switch (kind) {
     case ProblemKind::kNotFound:
@@ -638,21 +852,11 @@ std::string DiskFileSystem::Reason(ProblemKind kind) const {
     case ProblemKind::kIsDirectory:
       return std::strerror(EISDIR);
     case ProblemKind::kInvalidName:
+    case ProblemKind::kUntrusted:
     case ProblemKind::kOther:
       break;
   }
   return std::strerror(EINVAL);
 }
 
-std::string DiskFileSystem::WhyInPlace(const std::string& dir, const Problem& refusal) {
-  // Where the directory is, for a message the sysop reads in a mail from cron.
-  std::string where = dir;
-  if (char* real = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr)) {
-    where = real;
-    std::free(real);
-  }
-  return UserName(User()) + " may not create files in its directory " + where + " (" +
-         refusal.reason + "), which replacing it whole needs; make that directory writable for "
-         "the user that runs the job";
-}
 }  // namespace brelvik

@@ -288,8 +288,51 @@ constexpr std::uint32_t kTheUser = 1;
 
 }  // namespace
 
-Result<std::unique_ptr<ByteSource>> DiskFileSystem::OpenForReading(const std::string& path,
-                                                                   const std::string& description) {
+namespace {
+
+// A directory on Windows is its path as the name gave it ("C:\BBS\", or empty for the
+// current one): a folder a run has open cannot be renamed under it, so no handle is
+// needed to keep the name meaning the folder that was looked at.
+class PathDirectory : public Directory {
+ public:
+  explicit PathDirectory(std::string path) : path(std::move(path)) {}
+  const std::string path;
+};
+
+const std::string& PathOf(Directory& dir) { return static_cast<PathDirectory&>(dir).path; }
+std::string PathOf(const Place& place) { return PathOf(*place.dir) + place.name; }
+
+}  // namespace
+
+// No owners to check and no links to follow: the name's last separator splits it.
+Result<Place> DiskFileSystem::Locate(const std::string& path, const LevelCheck&) {
+  if (path.empty()) return ProblemOf(ERROR_FILE_NOT_FOUND);
+  std::size_t cut = path.find_last_of("\\/:");
+  std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  std::string name = path.substr(dir.size());
+  if (name.empty()) name = ".";
+  std::optional<FileStatus> entry;
+  if (Result<FileStatus> found = EntryStatus(path)) {
+    entry = *found;
+  } else if (!found.Is(ProblemKind::kNotFound)) {
+    return found.problem();
+  }
+  std::string shown = dir.empty() ? "." : dir;
+  return Place{std::make_unique<PathDirectory>(dir), shown, name, entry, false};
+}
+
+Result<FileStatus> DiskFileSystem::StatusAt(Directory& dir, const std::string& name) {
+  if (name.empty()) return Status(PathOf(dir).empty() ? "." : PathOf(dir));
+  return EntryStatus(PathOf(dir) + name);
+}
+
+Result<std::vector<std::string>> DiskFileSystem::ListDirectory(Directory& dir) {
+  return ListDirectory(PathOf(dir));
+}
+
+Result<OpenedFile> DiskFileSystem::OpenForReading(const Place& place,
+                                                  const std::string& description) {
+  const std::string path = PathOf(place);
   DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return kIsADirectory;
@@ -297,38 +340,44 @@ Result<std::unique_ptr<ByteSource>> DiskFileSystem::OpenForReading(const std::st
   Handle handle(::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!handle.IsOpen()) return LastProblem();
-  return std::unique_ptr<ByteSource>(
-      std::make_unique<HandleSource>(std::move(handle), description));
+  Result<FileStatus> status = Status(path);
+  if (!status) return status.problem();
+  return OpenedFile{std::make_unique<HandleSource>(std::move(handle), description), *status};
 }
 
-Result<std::unique_ptr<WritableFile>> DiskFileSystem::CreateNew(const std::string& path,
+Result<std::unique_ptr<WritableFile>> DiskFileSystem::CreateNew(Directory& dir,
+                                                                const std::string& name,
                                                                 std::uint32_t) {
-  return Created(Handle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  return Created(Handle(::CreateFileA((PathOf(dir) + name).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
-Result<std::unique_ptr<WritableFile>> DiskFileSystem::OpenInPlace(const std::string& path) {
-  return Created(Handle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+Result<std::unique_ptr<WritableFile>> DiskFileSystem::OpenInPlace(const Place& place) {
+  return Created(Handle(::CreateFileA(PathOf(place).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
 // The rename is written through; a directory has nothing more to flush.
-Result<void> DiskFileSystem::SyncDirectory(const std::string&) { return {}; }
+Result<void> DiskFileSystem::SyncDirectory(Directory&) { return {}; }
 
-Result<void> DiskFileSystem::Rename(const std::string& from, const std::string& to) {
+Result<void> DiskFileSystem::Rename(Directory& dir, const std::string& from,
+                                    const std::string& to) {
+  const std::string source = PathOf(dir) + from;
+  const std::string target = PathOf(dir) + to;
   // ReplaceFile keeps the old file's attributes and security; a target that is gone
   // (or a file system that cannot) takes the plain rename.
-  if (!::ReplaceFileA(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                      nullptr) &&
-      !::MoveFileExA(from.c_str(), to.c_str(),
+  if (!::ReplaceFileA(target.c_str(), source.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                      nullptr, nullptr) &&
+      !::MoveFileExA(source.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return LastProblem();
   }
   return {};
 }
 
-Result<void> DiskFileSystem::Remove(const std::string& path) {
-  if (!::DeleteFileA(path.c_str())) return LastProblem();
+Result<void> DiskFileSystem::Remove(Directory& dir, const std::string& name) {
+  if (!::DeleteFileA((PathOf(dir) + name).c_str())) return LastProblem();
   return {};
 }
 
@@ -364,11 +413,6 @@ Result<FileStatus> DiskFileSystem::EntryStatus(const std::string& path) {
   return status;
 }
 
-// Links are left to the host: the replace rule renames over the name itself.
-Result<std::string> DiskFileSystem::ReadLink(const std::string&) {
-  return Problem{ProblemKind::kOther, "not a symbolic link"};
-}
-
 Result<std::vector<std::string>> DiskFileSystem::ListDirectory(const std::string& directory) {
   WIN32_FIND_DATAA found{};
   std::string pattern = (directory.empty() ? std::string(".") : directory) + "\\*";
@@ -398,7 +442,9 @@ class HandleLock : public FileLock {
 
 // A running run holds its own file open without leave to delete it, so only what no run
 // holds opens for deleting.
-Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(const std::string& path) {
+Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(Directory& dir,
+                                                             const std::string& name) {
+  const std::string path = PathOf(dir) + name;
   Handle handle(::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle.IsOpen()) return LastProblem();
@@ -412,9 +458,9 @@ Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(const std::string& 
   return std::unique_ptr<FileLock>(std::make_unique<HandleLock>(std::move(handle), id));
 }
 
-Result<void> DiskFileSystem::CheckWritable(const std::string& path) {
+Result<void> DiskFileSystem::CheckWritable(Directory& dir, const std::string& name) {
   // Refused as emptying it in place would be (read-only, in use), and nothing changed.
-  Handle probe(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  Handle probe(::CreateFileA((PathOf(dir) + name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!probe.IsOpen()) return LastProblem();
   return {};
@@ -440,6 +486,10 @@ std::string DiskFileSystem::UserName(std::uint32_t user) const {
   return "user " + std::to_string(user);
 }
 
+std::string DiskFileSystem::GroupName(std::uint32_t group) const {
+  return "group " + std::to_string(group);
+}
+
 bool DiskFileSystem::MatchesCaseItself() const { return true; }
 
 std::string DiskFileSystem::DirectoryPath(const FileName& name, std::size_t levels) const {
@@ -448,11 +498,6 @@ std::string DiskFileSystem::DirectoryPath(const FileName& name, std::size_t leve
   for (int i = 0; i < name.parent_levels; ++i) path += "..\\";
   for (std::size_t i = 0; i < levels; ++i) path += name.written[i] + '\\';
   return path;
-}
-
-std::string DiskFileSystem::DirectoryOf(const std::string& path) const {
-  std::size_t cut = path.find_last_of("\\/:");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 std::string DiskFileSystem::Reason(ProblemKind kind) const {
@@ -466,14 +511,11 @@ std::string DiskFileSystem::Reason(ProblemKind kind) const {
     case ProblemKind::kIsDirectory:
       return kIsADirectory.reason;
     case ProblemKind::kInvalidName:
+    case ProblemKind::kUntrusted:
     case ProblemKind::kOther:
       break;
   }
   return ErrorText(ERROR_INVALID_PARAMETER);
 }
 
-std::string DiskFileSystem::WhyInPlace(const std::string&, const Problem&) {
-  return "no new file may be made in its folder, which replacing it whole needs; let the user "
-         "that runs the job create files in that folder";
-}
 }  // namespace brelvik

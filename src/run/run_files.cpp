@@ -3,9 +3,10 @@
 #include <cassert>
 #include <string>
 
-#include "files/links.h"
 #include "files/name_lookup.h"
 #include "files/replace.h"
+#include "config/door_table.h"
+#include "files/trust.h"
 #include "text/failure.h"
 #include "text/interrupt.h"
 
@@ -34,16 +35,6 @@ std::string PathOf(FileSystem& files, const Result<FileName>& checked, NameUse u
   return *path;
 }
 
-// As root, a settings file or bulletin behind another user's link is not used.
-void RefuseUntrustedLinks(FileSystem& files, const std::string& path, NameUse use,
-                          const std::string& description) {
-  Result<void> trusted = CheckLinksOnTheWay(files, path);
-  if (!trusted) {
-    throw Cannot(use == NameUse::kOpenExisting ? "open" : "create", description,
-                 trusted.problem().reason);
-  }
-}
-
 }  // namespace
 
 std::optional<FileId> RunFiles::RegularFileAt(const std::string& path) {
@@ -52,9 +43,15 @@ std::optional<FileId> RunFiles::RegularFileAt(const std::string& path) {
   return status->id;
 }
 
+std::string RunFiles::SettingsDescription(std::string_view name, std::string_view role) {
+  // The program's own name for it: the rules' form would tell the sysop nothing.
+  Result<std::string> here = files_.CurrentDirectory();
+  return FileDescription(role, name) + " in " + (here ? *here : "the current directory");
+}
+
 LineReader& RunFiles::OpenInput(std::string_view name, std::string_view role) {
   Result<FileName> checked = CheckName(files_, name);
-  return Open(checked, DescriptionOf(name, checked, role), false);
+  return Open(checked, DescriptionOf(name, checked, role));
 }
 
 LineReader& RunFiles::OpenLog(std::string_view typed) {
@@ -62,7 +59,7 @@ LineReader& RunFiles::OpenLog(std::string_view typed) {
   std::string description = DescriptionOf(typed, checked, "activity log");
   // `brelvik -h`: an option mistyped, most likely.
   std::string_view hint = typed.starts_with('-') ? " (brelvik --help shows how to call it)" : "";
-  LineReader& log = Open(checked, description, false, hint);
+  LineReader& log = Open(checked, description, hint);
   if (checked->shortened) {
     warnings_.push_back("no file is named \"" + std::string(typed) +
                         "\"; the 8.3 rules read it as \"" + RulesFormOf(*checked) +
@@ -72,25 +69,60 @@ LineReader& RunFiles::OpenLog(std::string_view typed) {
 }
 
 LineReader& RunFiles::OpenSettings(std::string_view name, std::string_view role) {
-  Result<FileName> checked = CheckName(files_, name);
-  // The program's own name for it: the rules' form would tell the sysop nothing.
-  Result<std::string> here = files_.CurrentDirectory();
-  return Open(checked,
-              FileDescription(role, name) + " in " + (here ? *here : "the current directory"),
-              true);
+  return Open(CheckName(files_, name), SettingsDescription(name, role));
 }
 
-LineReader& RunFiles::Open(const Result<FileName>& checked, std::string description, bool settings,
+Place RunFiles::Locate(const std::string& path, NameUse use, const std::string& description,
+                       std::string_view hint) {
+  const char* action = use == NameUse::kOpenExisting ? "open" : "create";
+  CheckInterrupt();
+  Result<Place> place = files_.Locate(path, TrustCheck(files_));
+  if (!place) throw Cannot(action, description, place.problem().reason + std::string(hint));
+  return std::move(*place);
+}
+
+void RunFiles::RefuseUntrusted(std::string_view log_typed, std::string_view plain,
+                               std::string_view ansi) {
+  if (files_.User() != 0) return;
+  // Only the refusal is told here; any other problem is the open's, in its turn.
+  auto vet = [this](std::string_view name, std::string description, NameUse use) {
+    Result<FileName> checked = CheckName(files_, name);
+    if (!checked) return;
+    Result<std::string> path = FindPath(files_, *checked, use);
+    if (!path) return;
+    Result<Place> place = files_.Locate(*path, TrustCheck(files_));
+    if (place.Is(ProblemKind::kUntrusted)) {
+      throw Cannot(use == NameUse::kOpenExisting ? "open" : "create", description,
+                   place.problem().reason);
+    }
+  };
+  vet(kDoorListFile, SettingsDescription(kDoorListFile, "door list"), NameUse::kOpenExisting);
+  Result<FileName> log = CheckName(files_, log_typed);
+  vet(log_typed, DescriptionOf(log_typed, log, "activity log"), NameUse::kOpenExisting);
+  for (auto [name, role] : {std::pair(plain, "plain bulletin"), std::pair(ansi, "ANSI bulletin")}) {
+    vet(name, DescriptionOf(name, CheckName(files_, name), role), NameUse::kCreateOrReplace);
+  }
+}
+
+LineReader& RunFiles::Open(const Result<FileName>& checked, std::string description,
                            std::string_view hint) {
   assert(!IsOpen());
   std::string path = PathOf(files_, checked, NameUse::kOpenExisting, description, hint);
-  if (settings) RefuseUntrustedLinks(files_, path, NameUse::kOpenExisting, description);
-  CheckInterrupt();
-  auto source = files_.OpenForReading(path, description);
-  if (!source) throw Cannot("open", description, source.problem().reason + std::string(hint));
-  LineReader& reader = reader_.emplace(std::move(*source), description);
+  Place place = Locate(path, NameUse::kOpenExisting, description, hint);
+  if (!place.entry) {
+    throw Cannot("open", description, files_.Reason(ProblemKind::kNotFound) + std::string(hint));
+  }
+  auto opened = files_.OpenForReading(place, description);
+  if (!opened) throw Cannot("open", description, opened.problem().reason + std::string(hint));
+  // What was opened is what counts (a kernel link's file is only known now).
+  if (Result<void> trusted = CheckTrusted(files_, path, opened->status); !trusted) {
+    throw Cannot("open", description, trusted.problem().reason);
+  }
+  LineReader& reader = reader_.emplace(std::move(opened->source), description);
   reader.SetHostPath(path);
-  if (auto id = RegularFileAt(path)) inputs_.push_back({*id, std::move(description)});
+  if (opened->status.kind == FileKind::kRegular) {
+    inputs_.push_back({opened->status.id, std::move(description)});
+  }
   return reader;
 }
 
@@ -99,15 +131,15 @@ LineWriter& RunFiles::CreateOutput(std::string_view name, std::string_view role)
   Result<FileName> checked = CheckName(files_, name);
   std::string description = DescriptionOf(name, checked, role);
   std::string path = PathOf(files_, checked, NameUse::kCreateOrReplace, description);
-  RefuseUntrustedLinks(files_, path, NameUse::kCreateOrReplace, description);
-  if (auto id = RegularFileAt(path)) {
+  Place place = Locate(path, NameUse::kCreateOrReplace, description);
+  if (place.entry && place.entry->kind == FileKind::kRegular) {
     for (const Opened& input : inputs_) {
-      if (input.id == *id) {
+      if (input.id == place.entry->id) {
         throw Failure(description + " is the " + input.description + ": not written");
       }
     }
     for (const Opened& output : outputs_) {
-      if (output.id == *id) {
+      if (output.id == place.entry->id) {
         warnings_.push_back(description + " is the " + output.description +
                             ": the file holds the last one written alone");
       }
@@ -115,7 +147,7 @@ LineWriter& RunFiles::CreateOutput(std::string_view name, std::string_view role)
   }
   writer_path_ = path;
   writer_description_ = description;
-  return writer_.emplace(brelvik::CreateOutput(files_, path, description, warnings_));
+  return writer_.emplace(brelvik::CreateOutput(files_, std::move(place), description, warnings_));
 }
 
 namespace {

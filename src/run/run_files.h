@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/name_lookup.h"
 #include "host/file_system.h"
 #include "text/failure.h"
 #include "text/line_reader.h"
@@ -31,9 +32,13 @@ class RunFiles {
   // A settings file, looked up in the current directory, which messages name too
   // ("site settings file \"brelvik1.cfg\" in /srv/bbs").
   LineReader& OpenSettings(std::string_view name, std::string_view role);
-  // A bulletin. Refused, before anything is written, when it is a file the run read, or
-  // as root behind another user's link. One written in place comes with a warning.
+  // A bulletin. Refused, before anything is written, when it is a file the run read. One
+  // written in place comes with a warning.
   LineWriter& CreateOutput(std::string_view name, std::string_view role);
+  // As root, once the site settings have named the bulletins and before anything more is
+  // read: refuses (Failure) the door list, the log or a bulletin when another user could
+  // change it or a level on its way. Each open checks again, on what it opens.
+  void RefuseUntrusted(std::string_view log_typed, std::string_view plain, std::string_view ansi);
   bool IsOpen() const { return reader_.has_value() || writer_.has_value(); }
   // Writes out a writer's buffer first and puts the file in place; throws Failure when
   // that fails.
@@ -48,10 +53,14 @@ class RunFiles {
   };
 
   // Looks the checked name up and opens it; messages name it by `description` and add
-  // `hint` to a failure. A settings file (`settings`) is refused behind a link that a
-  // root run does not follow.
-  LineReader& Open(const Result<FileName>& name, std::string description, bool settings,
+  // `hint` to a failure. As root, every file and every level on its way must be root's
+  // alone (files/trust.h).
+  LineReader& Open(const Result<FileName>& name, std::string description,
                    std::string_view hint = {});
+  // Walks to the host's `path`, checking each level as root.
+  Place Locate(const std::string& path, NameUse use, const std::string& description,
+               std::string_view hint = {});
+  std::string SettingsDescription(std::string_view name, std::string_view role);
   // The regular file at `path`, if it is one.
   std::optional<FileId> RegularFileAt(const std::string& path);
 

@@ -16,6 +16,7 @@ enum class ProblemKind {
   kDenied,       // no permission, or a read-only file or disk
   kIsDirectory,
   kInvalidName,  // the board's file-name rules refuse it
+  kUntrusted,    // a run as root refuses it: another user could change it
   kOther,
 };
 

@@ -19,6 +19,7 @@
 
 #include "brelvik_emulator.h"
 #include "run/run_sequence.h"
+#include "host/file_system.h"
 #include "support/bulletin_sizes.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
@@ -305,8 +306,11 @@ TEST(Replace, TheOldBulletinsPermissionsAndOwnerCarryOver) {
     dir.Write("doors.txt", kOldPlain);
     fs::permissions(dir.Path() / "doors.txt", mode);
     const bool root = ::geteuid() == 0;
+    // As root, a bulletin another user could write is refused (Trust tests): root's own
+    // bulletin keeps its group.
+    if (root && mode == fs::perms(0666)) continue;
     if (root) {
-      ASSERT_EQ(::chown((dir.Path() / "doors.txt").c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown((dir.Path() / "doors.txt").c_str(), 0, 65534), 0);
     }
     mode_t saved = ::umask(0022);  // the child's: a 0666 bulletin must stay 0666 all the same
     auto result = RunProgram(dir.Path(), {"activity.log"});
@@ -317,7 +321,7 @@ TEST(Replace, TheOldBulletinsPermissionsAndOwnerCarryOver) {
     ASSERT_EQ(::stat((dir.Path() / "doors.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(mode));
     if (root) {
-      EXPECT_EQ(info.st_uid, 65534u);
+      EXPECT_EQ(info.st_uid, 0u);
       EXPECT_EQ(info.st_gid, 65534u);
     }
   }
@@ -345,11 +349,14 @@ TEST(Replace, WhereTheOldBulletinCannotBeReplaced) {
       {"read-only bulletin", fs::perms(0444), fs::perms(0777), true, 1, ""},
       {"directory nobody may change", fs::perms(0666), fs::perms(0555), false, 0,
        "brelvik: warning: plain bulletin \"pub/doors.txt\" is written in place, so a full disk "
-       "or a kill can leave it cut short and callers can read it half-written: user 65534 "
-       "(nobody) may not create files in its directory DIR/pub (Permission denied), which "
-       "replacing it whole needs; make that directory writable for the user that runs the "
-       "job\n"},
-      {"root's bulletin in a sticky directory", fs::perms(0666), fs::perms(01777), false, 0, ""},
+       "or a kill can leave it cut short and callers can read it half-written: no new file "
+       "may be made in its directory DIR/pub (Permission denied), which replacing it whole "
+       "needs; make that directory writable for the user that runs the job\n"},
+      {"root's bulletin in a sticky directory", fs::perms(0666), fs::perms(01777), false, 0,
+       "brelvik: warning: plain bulletin \"pub/doors.txt\" is written in place, so a full disk "
+       "or a kill can leave it cut short and callers can read it half-written: it belongs to "
+       "user 0 (root) and its directory DIR/pub is sticky, so only that user may replace it; "
+       "let that user run the job, or give the bulletin to the user that runs it\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -459,74 +466,102 @@ TEST(Replace, OnlyCtrlCWaitsForAKey) {
 // As root, a link is followed only when root or the owner of the directory holding it
 // owns it; another user's link, at any level and behind a trusted one too, fails the run
 // before anything is written.
-TEST(Replace, AsRootOnlyTrustedLinksAreFollowed) {
+// Run as root, the program uses only what root alone controls: a file or a level on the
+// way that another user owns or may write is refused, naming it, before anything is
+// written; an all-root board runs as before, and so does a user's run on that user's own
+// board.
+TEST(Replace, AsRootWhatAnotherUserControlsIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "the rule is for root's runs";
   const testing::OtherUser other = testing::Nobody();
-  auto link = [](const fs::path& at, const fs::path& to, const testing::OtherUser* owner) {
+  auto own = [&other](const fs::path& at) {
+    ASSERT_EQ(::lchown(at.c_str(), other.uid, other.gid), 0);
+  };
+  auto link = [&](const fs::path& at, const fs::path& to, bool theirs) {
     fs::create_symlink(to, at);
-    if (owner != nullptr) {
-      ASSERT_EQ(::lchown(at.c_str(), owner->uid, owner->gid), 0);
-    }
+    if (theirs) own(at);
   };
-  auto sticky = [](const fs::path& dir) {
-    fs::create_directory(dir);
-    fs::permissions(dir, fs::perms(01777));
+  auto dir_with = [](const fs::path& dir, fs::perms mode) {
+    fs::create_directories(dir);
+    fs::permissions(dir, mode);
   };
+  const DiskFileSystem disk;
+  const std::string whose = disk.UserName(other.uid);
+  const std::string group = disk.GroupName(other.gid);
+  const std::string advice =
+      "; run as root, brelvik uses only files and directories that root owns and no other user "
+      "may write, so that no one else can steer it; run the job as the board's user instead "
+      "(runuser -u bbs -- brelvik ..., that user's crontab, or User= in its systemd unit)\n";
   struct Row {
     const char* what;
-    const char* plain;
+    const char* plain;  // the plain bulletin's line in the settings
+    const char* log;
     std::function<void(const fs::path&)> prepare;
-    const char* refused;  // the message after "brelvik: ", DIR for the board; "" when followed
+    std::string refused;  // after "brelvik: ", DIR for the board; "" when the run works
   } rows[] = {
-      {"another user's link as the bulletin, in a directory all may write", "pub/doors.txt",
+      {"a settings file owned by another user", "doors.txt", "activity.log",
+       [&](const fs::path& d) { own(d / "brelvik2.cfg"); },
+       "cannot open door list \"brelvik2.cfg\" in DIR: the file \"DIR/brelvik2.cfg\" belongs to " +
+           whose + " (mode 0644)"},
+      {"a bulletin directory writable by its group", "pub/doors.txt", "activity.log",
        [&](const fs::path& d) {
-         sticky(d / "pub");
-         link(d / "pub/doors.txt", "../secret", &other);
+         dir_with(d / "pub", fs::perms(0775));
+         ASSERT_EQ(::chown((d / "pub").c_str(), 0, other.gid), 0);
+       },
+       "cannot create plain bulletin \"pub/doors.txt\": the directory \"DIR/pub\" may be written "
+       "by " + group + " (mode 0775)"},
+      {"another user's entry in a sticky directory on a bulletin's path", "pub/sub/doors.txt",
+       "activity.log",
+       [&](const fs::path& d) {
+         dir_with(d / "pub", fs::perms(01777));
+         dir_with(d / "pub/sub", fs::perms(0755));
+         own(d / "pub/sub");
+       },
+       "cannot create plain bulletin \"pub/sub/doors.txt\": the directory \"DIR/pub/sub\" belongs "
+       "to " + whose + " (mode 0755)"},
+      {"another user's bulletin in a sticky directory", "pub/doors.txt", "activity.log",
+       [&](const fs::path& d) {
+         dir_with(d / "pub", fs::perms(01777));
+         own(d / "pub/doors.txt");
+       },
+       "cannot create plain bulletin \"pub/doors.txt\": the file \"DIR/pub/doors.txt\" belongs "
+       "to " + whose + " (mode 0644)"},
+      {"a link owned by the directory's owner", "pub/doors.txt", "activity.log",
+       [&](const fs::path& d) {
+         dir_with(d / "pub", fs::perms(0755));
+         fs::remove(d / "pub/doors.txt");
+         link(d / "pub/doors.txt", "../secret", true);
+         own(d / "pub");
+       },
+       "cannot create plain bulletin \"pub/doors.txt\": the directory \"DIR/pub\" belongs to " +
+           whose + " (mode 0755)"},
+      {"another user's link in root's sticky directory", "pub/doors.txt", "activity.log",
+       [&](const fs::path& d) {
+         dir_with(d / "pub", fs::perms(01777));
+         fs::remove(d / "pub/doors.txt");
+         link(d / "pub/doors.txt", "../secret", true);
        },
        "cannot create plain bulletin \"pub/doors.txt\": the symbolic link \"DIR/pub/doors.txt\" "
-       "belongs to user 65534 (nobody), not to root or the directory's owner: not followed"},
-      {"another user's dangling link as the bulletin", "pub/doors.txt",
+       "belongs to " + whose + " (mode 0777)"},
+      {"another user's link as the log, to a root-only file", "doors.txt", "theirs.log",
+       [&](const fs::path& d) { link(d / "theirs.log", "secret", true); },
+       "cannot open activity log \"theirs.log\": the symbolic link \"DIR/theirs.log\" belongs to " +
+           whose + " (mode 0777)"},
+      {"a log in a directory another user may write", "doors.txt", "logs/activity.log",
        [&](const fs::path& d) {
-         sticky(d / "pub");
-         link(d / "pub/doors.txt", "../made.txt", &other);
+         dir_with(d / "logs", fs::perms(0777));
+         fs::copy_file(d / "activity.log", d / "logs/activity.log");
        },
-       "cannot create plain bulletin \"pub/doors.txt\": the symbolic link \"DIR/pub/doors.txt\" "
-       "belongs to user 65534 (nobody), not to root or the directory's owner: not followed"},
-      {"another user's link as a directory on the way", "pub/doors.txt",
+       "cannot open activity log \"logs/activity.log\": the directory \"DIR/logs\" may be written "
+       "by every user (mode 0777)"},
+      {"the board's directory another user's", "doors.txt", "activity.log",
+       [&](const fs::path& d) { own(d); },
+       "cannot open site settings file \"brelvik1.cfg\" in DIR: the directory \"DIR\" belongs to " +
+           whose + " (mode 0700)"},
+      {"an all-root board, root's link in a sticky directory", "pub/doors.txt", "activity.log",
        [&](const fs::path& d) {
-         fs::create_directory(d / "real");
-         link(d / "pub", "real", &other);
-       },
-       "cannot create plain bulletin \"pub/doors.txt\" (pub/DOORS.TXT): the symbolic link "
-       "\"DIR/pub\" belongs to user 65534 (nobody), not to root or the directory's owner: not "
-       "followed"},
-      {"another user's link behind root's", "doors.txt",
-       [&](const fs::path& d) {
-         sticky(d / "pub");
-         link(d / "doors.txt", "pub/x.txt", nullptr);
-         link(d / "pub/x.txt", "../secret", &other);
-       },
-       "cannot create plain bulletin \"doors.txt\": the symbolic link \"DIR/pub/x.txt\" belongs "
-       "to user 65534 (nobody), not to root or the directory's owner: not followed"},
-      {"another user's link as the site settings file", "doors.txt",
-       [&](const fs::path& d) {
-         fs::rename(d / "brelvik1.cfg", d / "real1.cfg");
-         link(d / "brelvik1.cfg", "real1.cfg", &other);
-       },
-       "cannot open site settings file \"brelvik1.cfg\" in DIR: the symbolic link "
-       "\"DIR/brelvik1.cfg\" belongs to user 65534 (nobody), not to root or the directory's "
-       "owner: not followed"},
-      {"a user's link in that user's own directory", "pub/doors.txt",
-       [&](const fs::path& d) {
-         fs::create_directory(d / "pub");
-         ASSERT_EQ(::chown((d / "pub").c_str(), other.uid, other.gid), 0);
-         link(d / "pub/doors.txt", "../made.txt", &other);
-       },
-       ""},
-      {"root's link in a directory all may write", "pub/doors.txt",
-       [&](const fs::path& d) {
-         sticky(d / "pub");
-         link(d / "pub/doors.txt", "../made.txt", nullptr);
+         dir_with(d / "pub", fs::perms(01777));
+         fs::remove(d / "pub/doors.txt");
+         link(d / "pub/doors.txt", "../made.txt", false);
        },
        ""},
   };
@@ -535,26 +570,46 @@ TEST(Replace, AsRootOnlyTrustedLinksAreFollowed) {
     TempDir dir;
     MakeBoard(dir, "Replace BBS\r\n\r\n" + std::string(row.plain) + "\r\ndoors.ans\r\n");
     dir.Write("secret", "root's own\n");
+    fs::permissions(dir.Path() / "secret", fs::perms(0600));
+    fs::create_directories((dir.Path() / row.plain).parent_path());
+    dir.Write(row.plain, kOldPlain);
+    dir.Write("doors.ans", kOldAnsi);
     row.prepare(dir.Path());
     std::set<std::string> before = Entries(dir.Path());
-    auto result = RunProgram(dir.Path(), {"activity.log"});
+    auto result = RunProgram(dir.Path(), {row.log});
     std::string refused = row.refused;
     for (std::size_t at; (at = refused.find("DIR")) != std::string::npos;) {
       refused.replace(at, 3, fs::canonical(dir.Path()).string());
     }
+    EXPECT_EQ(dir.Read("secret"), "root's own\n");
     if (refused.empty()) {
       EXPECT_EQ(result.status, 0) << result.err;
       EXPECT_EQ(dir.Read("made.txt"), Expected(kLog).plain);
-    } else {
-      EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.err, "brelvik: " + refused + "\n");
-      EXPECT_EQ(Entries(dir.Path()), before);
-      EXPECT_EQ(dir.Read("secret"), "root's own\n");
-      if (fs::is_directory(dir.Path() / "pub") && !fs::is_symlink(dir.Path() / "pub")) {
-        EXPECT_EQ(Entries(dir.Path() / "pub").size(), 1u);
-      }
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "brelvik: " + refused + advice);
+    EXPECT_EQ(Entries(dir.Path()), before);
+    EXPECT_EQ(dir.Read("doors.ans"), kOldAnsi);
+    if (!fs::is_symlink(dir.Path() / row.plain)) {
+      EXPECT_EQ(dir.Read(row.plain), kOldPlain);
     }
   }
+}
+
+// The same board, the user's own: a user's run is that user's affair.
+TEST(Replace, AUsersRunOnTheirOwnBoardIsNotRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "run as root to test this: it makes a board for nobody";
+  testing::PlaceForNobody nobody;
+  if (!nobody.Ready()) GTEST_SKIP() << nobody.WhyNot();
+  TempDir dir(nobody.Path());
+  MakeBoard(dir, "Replace BBS\r\n\r\npub/doors.txt\r\ndoors.ans\r\n");
+  fs::create_directory(dir.Path() / "pub");
+  fs::permissions(dir.Path() / "pub", fs::perms(0777));
+  fs::permissions(dir.Path(), fs::perms(0777));
+  auto result = RunProgram(dir.Path(), {"activity.log"}, nobody.Limits());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(dir.Read("pub/doors.txt"), Expected(kLog).plain);
 }
 
 // A run removes what killed runs left beside its bulletins, but not the file of a run
@@ -586,24 +641,37 @@ TEST(Replace, TheNextRunRemovesWhatKilledRunsLeft) {
     SCOPED_TRACE("leftovers, a file held by a running run, and names that only look alike");
     TempDir dir;
     MakeBoard(dir);
-    const std::set<std::string> leftovers = {".doors.txt.brelvik-abc123", ".doors.ans.brelvik-0zz9x1"};
+    const std::set<std::string> leftovers = {".doors.txt.brelvik-0123456789abcdef",
+                                             ".doors.ans.brelvik-00ff00ff00ff00ff"};
     const std::set<std::string> kept = {
-        ".doors.txt.brelvik-held01",    // held
-        ".doors.txt.brelvik-abc1234",   // a longer suffix
-        ".doors.txt.brelvik-ABC123",    // capitals
-        ".other.txt.brelvik-abc123",    // another bulletin's
-        "doors.txt.brelvik-abc123",     // no leading dot
+        ".doors.txt.brelvik-1111111111111111",   // held
+        ".doors.txt.brelvik-0123456789abcdef0",  // a longer suffix
+        ".doors.txt.brelvik-0123456789ABCDEF",   // capitals
+        ".other.txt.brelvik-0123456789abcdef",   // another bulletin's
+        "doors.txt.brelvik-0123456789abcdef",    // no leading dot
+        ".doors.txt.brelvik-backup",             // a sysop's copies
+        ".doors.txt.brelvik-before",
+        ".doors.txt.brelvik-200312",
+        ".doors.txt.brelvik-abc123",             // the form older runs made
     };
     for (const std::string& name : leftovers) dir.Write(name, "cut short");
     for (const std::string& name : kept) dir.Write(name, "kept");
-    int held = ::open((dir.Path() / ".doors.txt.brelvik-held01").c_str(), O_RDWR);
+    std::set<std::string> expected = kBoardFiles;
+    expected.insert(kept.begin(), kept.end());
+    if (::geteuid() == 0) {
+      // Another user's file of the form is that user's, whoever runs the job.
+      const std::string theirs = ".doors.txt.brelvik-2222222222222222";
+      dir.Write(theirs, "theirs");
+      const testing::OtherUser other = testing::Nobody();
+      ASSERT_EQ(::chown((dir.Path() / theirs).c_str(), other.uid, other.gid), 0);
+      expected.insert(theirs);
+    }
+    int held = ::open((dir.Path() / ".doors.txt.brelvik-1111111111111111").c_str(), O_RDWR);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     auto result = RunProgram(dir.Path(), {"activity.log"});
     ::close(held);
     EXPECT_EQ(result.status, 0) << result.err;
-    std::set<std::string> expected = kBoardFiles;
-    expected.insert(kept.begin(), kept.end());
     EXPECT_EQ(Entries(dir.Path()), expected);
   }
 }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
+#include "support/files_at.h"
 #include "support/memory_file_system.h"
 #include "text/failure.h"
 #include "text/interrupt.h"
@@ -21,14 +23,38 @@ using Step = MemoryFileSystem::Step;
 using testing::FailureOf;
 
 TEST(ReplaceRule, ATemporaryNameBesideTheTarget) {
-  const std::regex shape(R"(bbs/\.doors\.txt\.brelvik-[0-9a-z]{6})");
-  std::string first = TemporaryName("bbs/", "bbs/doors.txt", 42, 0);
+  const std::regex shape(R"(\.doors\.txt\.brelvik-[0-9a-f]{16})");
+  std::string first = TemporaryName("doors.txt", 42, 0);
   EXPECT_TRUE(std::regex_match(first, shape)) << first;
-  EXPECT_NE(TemporaryName("bbs/", "bbs/doors.txt", 42, 1), first);
-  EXPECT_NE(TemporaryName("bbs/", "bbs/doors.txt", 43, 0), first);
+  EXPECT_TRUE(IsTemporaryName("doors.txt", first));
+  EXPECT_NE(TemporaryName("doors.txt", 42, 1), first);
+  EXPECT_NE(TemporaryName("doors.txt", 43, 0), first);
   // A long name is cut so that the suffix still fits in a level.
-  std::string long_name = TemporaryName("", std::string(300, 'n'), 1, 0);
-  EXPECT_EQ(long_name.size(), 1 + 200 + std::string(".brelvik-").size() + 6);
+  std::string long_name = TemporaryName(std::string(300, 'n'), 1, 0);
+  EXPECT_EQ(long_name.size(), 1 + 200 + std::string(".brelvik-").size() + 16);
+  EXPECT_TRUE(IsTemporaryName(std::string(300, 'n'), long_name));
+}
+
+// Only names the program makes count as its own: what a person might call a copy does
+// not, nor a temporary of another bulletin, nor the six-letter form of older runs.
+TEST(ReplaceRule, OnlyItsOwnNamesAreTemporaries) {
+  struct Row {
+    const char* entry;
+    bool ours;
+  } rows[] = {
+      {".doors.txt.brelvik-0123456789abcdef", true},
+      {".doors.txt.brelvik-backup", false},
+      {".doors.txt.brelvik-before", false},
+      {".doors.txt.brelvik-200312", false},
+      {".doors.txt.brelvik-monday", false},
+      {".doors.txt.brelvik-0123456789ABCDEF", false},
+      {".doors.txt.brelvik-0123456789abcdeg", false},
+      {".doors.txt.brelvik-0123456789abcde", false},
+      {".doors.txt.brelvik-0123456789abcdef0", false},
+      {".doors.ans.brelvik-0123456789abcdef", false},
+      {"doors.txt.brelvik-0123456789abcdef", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(IsTemporaryName("doors.txt", row.entry), row.ours) << row.entry;
 }
 
 TEST(ReplaceRule, EachStepThatFailsLeavesTheOldFileAndNothingBesideIt) {
@@ -46,7 +72,7 @@ TEST(ReplaceRule, EachStepThatFailsLeavesTheOldFileAndNothingBesideIt) {
     MemoryFileSystem files;
     Warnings warnings;
     files.AddFile("doors.txt", "old");
-    auto sink = CreateOutput(files, "doors.txt", "bulletin \"doors.txt\"", warnings);
+    auto sink = testing::CreateOutputAt(files, "doors.txt", "bulletin \"doors.txt\"", warnings);
     std::vector<std::string> names = files.Names("/board");
     ASSERT_EQ(names.size(), 2u);
     const std::string temp = names[0];  // ".doors.txt.brelvik-..." sorts first
@@ -69,7 +95,7 @@ TEST(ReplaceRule, ALinkStaysALinkAndTheFileItNamesIsReplaced) {
   files.AddLink("doors.txt", "/srv/bulletins/doors.txt");
   files.AddLink("/srv/bulletins/doors.ans", "doors.txt");  // relative to its own directory
   for (const char* name : {"doors.txt", "/srv/bulletins/doors.ans"}) {
-    auto sink = CreateOutput(files, name, "bulletin", warnings);
+    auto sink = testing::CreateOutputAt(files, name, "bulletin", warnings);
     EXPECT_EQ(files.Names("/srv/bulletins").size(), 3u) << "written beside the file it names";
     sink->Write(name, std::string(name).size());
     sink->Close();
@@ -90,22 +116,29 @@ TEST(ReplaceRule, WhatIsWrittenInPlace) {
   files.AddFile("/tmp/doors.txt", "old", 0666);
   files.SetOwner("/tmp/doors.txt", 2000);  // another user's, in a sticky directory
   for (const char* name : {"/dev/null", "/srv/locked/doors.txt", "/tmp/doors.txt"}) {
-    auto sink = CreateOutput(files, name, "bulletin", warnings);
+    auto sink = testing::CreateOutputAt(files, name, "bulletin", warnings);
     sink->Write("new", 3);
     if (std::string(name) != "/dev/null") {
       EXPECT_EQ(files.Read(name), "new") << name << ": written where it is";
     }
     sink->Close();
-    EXPECT_EQ(files.Names(files.DirectoryOf(name)).size(), 1u) << name;
+    EXPECT_EQ(files.Names(std::filesystem::path(name).parent_path().string()).size(), 1u) << name;
   }
   EXPECT_EQ(files.DeviceBytes("/dev/null"), "new");
-  // Only the file in the directory we may not write could have been replaced whole.
+  // Neither the file in the directory we may not write, nor another user's file in a
+  // sticky one, could be replaced whole; the sysop is told why.
+  const std::string risk =
+      "bulletin is written in place, so a full disk or a kill can leave it cut short and "
+      "callers can read it half-written: ";
   EXPECT_EQ(warnings,
-            Warnings{"bulletin is written in place, so a full disk or a kill can leave it cut "
-                     "short and callers can read it half-written: no new file in /srv/locked/ "
-                     "(Permission denied)"});
+            (Warnings{risk + "no new file may be made in its directory /srv/locked (Permission "
+                             "denied), which replacing it whole needs; make that directory "
+                             "writable for the user that runs the job",
+                      risk + "it belongs to user 2000 and its directory /tmp is sticky, so only "
+                             "that user may replace it; let that user run the job, or give the "
+                             "bulletin to the user that runs it"}));
   // A device keeps what it took when the run stops.
-  auto sink = CreateOutput(files, "/dev/null", "bulletin", warnings);
+  auto sink = testing::CreateOutputAt(files, "/dev/null", "bulletin", warnings);
   sink->Abandon("more");
   EXPECT_EQ(files.DeviceBytes("/dev/null"), "newmore");
 }
@@ -126,25 +159,28 @@ TEST(ReplaceRule, RefusedBeforeAnyFileIsWrittenAside) {
       {"/srv/locked/new.txt", "cannot create bulletin \"x\": Permission denied"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(FailureOf([&] { CreateOutput(files, row.path, "bulletin \"x\"", warnings); }),
+    EXPECT_EQ(FailureOf([&] { testing::CreateOutputAt(files, row.path, "bulletin \"x\"", warnings); }),
               row.message);
   }
   EXPECT_EQ(files.Names("/board"), (std::vector<std::string>{"readonly.txt", "sub"}));
   EXPECT_TRUE(files.Names("/srv/locked").empty());
 }
 
-TEST(ReplaceRule, TheOldFilesModeAndAsRootItsOwnerCarryOver) {
+TEST(ReplaceRule, TheOldFilesModeAndGroupCarryOver) {
   MemoryFileSystem files;
   Warnings warnings;
-  files.AddFile("doors.txt", "old", 0604);
-  files.SetOwner("doors.txt", 2000);
+  files.AddFile("doors.txt", "old", 0640);
+  files.SetGroup("doors.txt", 50);
+  files.SetOwner("/board", 0);
+  files.SetOwner("doors.txt", 0);
   files.SetUser(0);
-  auto sink = CreateOutput(files, "doors.txt", "bulletin", warnings);
+  auto sink = testing::CreateOutputAt(files, "doors.txt", "bulletin", warnings);
   sink->Close();
-  EXPECT_EQ(files.ModeOf("doors.txt"), 0604u);
-  EXPECT_EQ(files.OwnerOf("doors.txt"), 2000u);
+  EXPECT_EQ(files.ModeOf("doors.txt"), 0640u);
+  EXPECT_EQ(files.OwnerOf("doors.txt"), 0u);
+  EXPECT_EQ(files.GroupOf("doors.txt"), 50u);
   // A new file takes what the host gives it.
-  auto fresh = CreateOutput(files, "new.txt", "bulletin", warnings);
+  auto fresh = testing::CreateOutputAt(files, "new.txt", "bulletin", warnings);
   fresh->Close();
   EXPECT_EQ(files.ModeOf("new.txt"), 0644u);
 }
@@ -155,29 +191,36 @@ TEST(ReplaceRule, LeftoversNoRunHoldsAreRemoved) {
   MemoryFileSystem files;
   Warnings warnings;
   files.AddFile("doors.txt", "old");
-  files.AddFile(".doors.txt.brelvik-k1lled", "left by a killed run");
-  const std::vector<std::string> kept = {".doors.txt.brelvik-K1LLED", ".doors.txt.brelvik-short",
-                                         ".other.txt.brelvik-k1lled", "doors.txt.brelvik-k1lled"};
+  const std::string leftover = ".doors.txt.brelvik-0123456789abcdef";
+  files.AddFile(leftover, "left by a killed run");
+  const std::vector<std::string> kept = {
+      ".doors.txt.brelvik-backup", ".doors.txt.brelvik-before", ".doors.txt.brelvik-200312",
+      ".doors.txt.brelvik-k1lled",  // the form of older runs: a person may have made it
+      ".doors.txt.brelvik-0123456789ABCDEF", ".other.txt.brelvik-0123456789abcdef",
+      "doors.txt.brelvik-0123456789abcdef", ".doors.txt.brelvik-fedcba9876543210"};
   for (const std::string& name : kept) files.AddFile(name, "not a leftover of doors.txt");
-  auto running = CreateOutput(files, "doors.txt", "bulletin", warnings);
-  EXPECT_FALSE(files.Exists(".doors.txt.brelvik-k1lled"));
+  files.SetOwner(".doors.txt.brelvik-fedcba9876543210", 2000);  // another user's
+  files.AddDirectory(".doors.txt.brelvik-00000000000000ff");     // not a regular file
+  auto running = testing::CreateOutputAt(files, "doors.txt", "bulletin", warnings);
+  EXPECT_FALSE(files.Exists(leftover));
   for (const std::string& name : kept) EXPECT_TRUE(files.Exists(name)) << name;
+  EXPECT_TRUE(files.Exists(".doors.txt.brelvik-00000000000000ff"));
   std::vector<std::string> before = files.Names("/board");
   // A second run beside the first leaves the first one's file alone.
-  auto second = CreateOutput(files, "doors.txt", "bulletin", warnings);
+  auto second = testing::CreateOutputAt(files, "doors.txt", "bulletin", warnings);
   EXPECT_EQ(files.Names("/board").size(), before.size() + 1);
   running->Write("first", 5);
   running->Close();
   EXPECT_EQ(files.Read("doors.txt"), "first");
   second->Abandon("");
-  EXPECT_EQ(files.Names("/board").size(), kept.size() + 1);
+  EXPECT_EQ(files.Names("/board").size(), kept.size() + 2);
 }
 
 TEST(ReplaceRule, AStopBeforeTheRenameKeepsTheOldFile) {
   MemoryFileSystem files;
   Warnings warnings;
   files.AddFile("doors.txt", "old");
-  auto sink = CreateOutput(files, "doors.txt", "bulletin", warnings);
+  auto sink = testing::CreateOutputAt(files, "doors.txt", "bulletin", warnings);
   sink->Write("new", 3);
   NoteInterrupt();
   EXPECT_THROW(sink->Close(), Interrupted);
@@ -193,7 +236,7 @@ TEST(ReplaceRule, ADirectorySyncThatFailsFailsTheClose) {
   Warnings warnings;
   files.AddFile("doors.txt", "old");
   files.Fail(Step::kSync, "/board", "Input/output error");
-  auto sink = CreateOutput(files, "doors.txt", "bulletin \"doors.txt\"", warnings);
+  auto sink = testing::CreateOutputAt(files, "doors.txt", "bulletin \"doors.txt\"", warnings);
   sink->Write("new", 3);
   EXPECT_EQ(FailureOf([&] { sink->Close(); }),
             "cannot sync the directory of bulletin \"doors.txt\" (the new bulletin is in place "

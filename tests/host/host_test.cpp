@@ -8,6 +8,7 @@
 #include "files/replace.h"
 #include "host/console_sequences.h"
 #include "host/file_system.h"
+#include "support/files_at.h"
 #include "support/bulk_reading.h"
 #include "support/temp_dir.h"
 #include "text/line_reader.h"
@@ -48,7 +49,7 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
       {"new.txt", true, "new bulletin"},
   };
   for (const Row& row : rows) {
-    auto sink = CreateOutput(disk, row.name, "plain bulletin", warnings);
+    auto sink = testing::CreateOutputAt(disk, row.name, "plain bulletin", warnings);
     sink->Write("new ", 4);
     EXPECT_EQ(dir.Exists(row.name), std::string(row.name) == "old.txt") << row.name;
     if (dir.Exists(row.name)) {
@@ -75,7 +76,7 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
   std::filesystem::remove(dir.Path() / "new.txt");
   {
     // Dropped without a Close: nothing replaced, nothing left.
-    auto sink = CreateOutput(disk, "old.txt", "plain bulletin", warnings);
+    auto sink = testing::CreateOutputAt(disk, "old.txt", "plain bulletin", warnings);
     sink->Write("x", 1);
   }
   EXPECT_EQ(dir.Read("old.txt"), "new bulletin");
@@ -87,15 +88,15 @@ TEST(HostOutput, ANewBulletinTakesTheOldOnesPlaceOnlyWhenClosed) {
 TEST(HostOutput, LeftoversGoARunningRunsFileStays) {
   testing::TempDir dir;
   dir.Write("doors.txt", "old");
-  dir.Write(".doors.txt.brelvik-k1lled", "left by a killed run");
+  dir.Write(".doors.txt.brelvik-0123456789abcdef", "left by a killed run");
   testing::InDirectory here(dir.Path());
   DiskFileSystem disk;
   Warnings warnings;
-  auto running = CreateOutput(disk, "doors.txt", "plain bulletin", warnings);
-  EXPECT_FALSE(dir.Exists(".doors.txt.brelvik-k1lled"));
+  auto running = testing::CreateOutputAt(disk, "doors.txt", "plain bulletin", warnings);
+  EXPECT_FALSE(dir.Exists(".doors.txt.brelvik-0123456789abcdef"));
   std::set<std::string> with_running = Entries(dir.Path());
   ASSERT_EQ(with_running.size(), 2u);
-  auto second = CreateOutput(disk, "doors.txt", "plain bulletin", warnings);
+  auto second = testing::CreateOutputAt(disk, "doors.txt", "plain bulletin", warnings);
   std::set<std::string> both = Entries(dir.Path());
   EXPECT_EQ(both.size(), 3u);
   for (const std::string& name : with_running) EXPECT_EQ(both.count(name), 1u) << name;
@@ -132,14 +133,14 @@ TEST(HostInput, AFileReadAheadGivesEveryByteOnceInOrder) {
   DiskFileSystem disk;
   for (unsigned seed = 1; seed <= 3; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    auto opened = disk.OpenForReading((dir.Path() / "activity.log").string(), "activity log");
+    auto opened = testing::OpenForReadingAt(disk, (dir.Path() / "activity.log").string(), "activity log");
     ASSERT_TRUE(opened);
     LineReader reader(std::move(*opened), "activity log");
     const std::string got = testing::ReadInBulk(reader, seed);
     ASSERT_EQ(got.size(), bytes.size());
     EXPECT_TRUE(got == bytes);
   }
-  auto opened = disk.OpenForReading((dir.Path() / "activity.log").string(), "activity log");
+  auto opened = testing::OpenForReadingAt(disk, (dir.Path() / "activity.log").string(), "activity log");
   ASSERT_TRUE(opened);
   auto halfway = std::make_unique<LineReader>(std::move(*opened), "activity log");
   for (int i = 0; i < 20; ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/file_system.h"
+#include "support/files_at.h"
 #include "support/temp_dir.h"
 
 namespace brelvik {
@@ -31,7 +32,7 @@ TEST(Host, ALogOver4GiBIsReadToItsEnd) {
     ASSERT_EQ(::close(fd), 0);
   }
   DiskFileSystem disk;
-  auto opened = disk.OpenForReading(path, "activity log");
+  auto opened = testing::OpenForReadingAt(disk, path, "activity log");
   ASSERT_TRUE(opened);
   auto& source = *opened;
   std::vector<char> chunk(8 << 20);

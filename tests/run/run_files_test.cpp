@@ -95,17 +95,41 @@ TEST_F(RunFilesTest, AsRootAnotherUsersLinkIsNotFollowed) {
   }
   files.SetOwner("/board", 0);
   files.SetUser(0);
-  const std::string link =
-      "belongs to user 2000, not to root or the directory's owner: not followed";
+  auto link = [](const std::string& name) {
+    return "the symbolic link \"/board/" + name + "\" belongs to user 2000 (mode 0777); run as "
+           "root, brelvik uses only files and directories that root owns and no other user may "
+           "write, so that no one else can steer it; run the job as the board's user instead "
+           "(runuser -u bbs -- brelvik ..., that user's crontab, or User= in its systemd unit)";
+  };
   EXPECT_EQ(FailureOf([&] { run.OpenSettings("brelvik1.cfg", "site settings file"); }),
-            "cannot open site settings file \"brelvik1.cfg\" in /board: the symbolic link "
-            "\"/board/brelvik1.cfg\" " + link);
+            "cannot open site settings file \"brelvik1.cfg\" in /board: " + link("brelvik1.cfg"));
   EXPECT_EQ(FailureOf([&] { run.CreateOutput("doors.txt", "plain bulletin"); }),
-            "cannot create plain bulletin \"doors.txt\": the symbolic link \"/board/doors.txt\" " +
-                link);
-  EXPECT_EQ(run.OpenLog("activity.log").ReadLine(), "x");
-  run.Close();
+            "cannot create plain bulletin \"doors.txt\": " + link("doors.txt"));
+  EXPECT_EQ(FailureOf([&] { run.OpenLog("activity.log"); }),
+            "cannot open activity log \"activity.log\": " + link("activity.log"));
   EXPECT_EQ(files.Read("/home/bob/secret.txt"), "x\r\n");
+}
+
+// Before the door list is read, root's run refuses what it would go on to use: the
+// second bulletin included, so that the first is not written either.
+TEST_F(RunFilesTest, AsRootTheRestOfTheRunIsCheckedBeforeItGoesOn) {
+  files.SetOwner("/board", 0);
+  files.AddDirectory("/board/pub", 0775);
+  files.SetOwner("/board/pub", 0);
+  files.SetGroup("/board/pub", 50);
+  files.SetUser(0);
+  files.AddFile("/board/pub/doors.ans", "old");
+  files.SetOwner("/board/pub/doors.ans", 0);
+  const std::string refused =
+      FailureOf([&] { run.RefuseUntrusted("activity.log", "doors.txt", "pub/doors.ans"); });
+  EXPECT_TRUE(refused.starts_with("cannot create ANSI bulletin \"pub/doors.ans\": the directory "
+                                  "\"/board/pub\" may be written by group 50 (mode 0775); "))
+      << refused;
+  EXPECT_EQ(files.Read("/board/pub/doors.ans"), "old");
+  // Whatever else is wrong (here: nothing exists) is for the opens to tell, in order.
+  run.RefuseUntrusted("activity.log", "doors.txt", "doors.ans");
+  files.SetUser(1000);
+  run.RefuseUntrusted("activity.log", "doors.txt", "pub/doors.ans");
 }
 
 TEST_F(RunFilesTest, WarningsGoToTheRunsSink) {

@@ -1,6 +1,7 @@
 #include "support/memory_file_system.h"
 
 #include <deque>
+#include <optional>
 #include <utility>
 
 #include "text/failure.h"
@@ -73,6 +74,7 @@ class MemoryFile : public WritableFile {
     MemoryFileSystem::Node* node = files_.Find(path_);
     if (node == nullptr) return;
     node->mode = old.mode;
+    node->group = old.group;
     if (files_.User() == 0) node->owner = old.owner;
   }
 
@@ -142,6 +144,14 @@ void MemoryFileSystem::AddDevice(const std::string& path, std::size_t room) {
 
 void MemoryFileSystem::SetOwner(const std::string& path, std::uint32_t owner) {
   if (Node* node = Find(Absolute(path))) node->owner = owner;
+}
+
+void MemoryFileSystem::SetGroup(const std::string& path, std::uint32_t group) {
+  if (Node* node = Find(Absolute(path))) node->group = group;
+}
+
+void MemoryFileSystem::SetMode(const std::string& path, std::uint32_t mode) {
+  if (Node* node = Find(Absolute(path))) node->mode = mode;
 }
 
 void MemoryFileSystem::Fail(Step step, const std::string& path, std::string reason) {
@@ -239,6 +249,12 @@ std::uint32_t MemoryFileSystem::OwnerOf(const std::string& path) const {
   return node == nullptr ? 0 : node->owner;
 }
 
+std::uint32_t MemoryFileSystem::GroupOf(const std::string& path) const {
+  auto resolved = Resolve(path, true);
+  const Node* node = resolved ? Find(*resolved) : nullptr;
+  return node == nullptr ? 0 : node->group;
+}
+
 bool MemoryFileSystem::IsLink(const std::string& path) const {
   const Node* node = Find(Absolute(path));
   return node != nullptr && node->kind == FileKind::kLink;
@@ -258,116 +274,193 @@ std::string MemoryFileSystem::DeviceBytes(const std::string& path) const {
   return node == nullptr ? "" : node->bytes;
 }
 
-Result<std::unique_ptr<ByteSource>> MemoryFileSystem::OpenForReading(const std::string& path,
-                                                                     const std::string&) {
-  if (auto failed = Check(Step::kOpen, path); !failed) return failed.problem();
+namespace {
+
+// A directory in memory is its absolute path: nothing there renames it under a run.
+class MemoryDirectory : public Directory {
+ public:
+  explicit MemoryDirectory(std::string path) : path(std::move(path)) {}
+  const std::string path;
+};
+
+const std::string& PathOf(Directory& dir) { return static_cast<MemoryDirectory&>(dir).path; }
+
+Place PlaceIn(const std::string& dir, std::string name, std::optional<FileStatus> entry) {
+  return Place{std::make_unique<MemoryDirectory>(dir), dir, std::move(name), entry, false};
+}
+
+}  // namespace
+
+Result<FileStatus> MemoryFileSystem::StatusOfNode(const std::string& resolved) const {
+  const Node* node = Find(resolved);
+  if (node == nullptr) return NotFound();
+  return FileStatus{node->kind, node->mode, node->owner, node->group, FileId{1, node->id}};
+}
+
+Result<FileStatus> MemoryFileSystem::Status(const std::string& path) {
   auto resolved = Resolve(path, true);
   if (!resolved) return resolved.problem();
-  const Node* node = Find(*resolved);
+  return StatusOfNode(*resolved);
+}
+
+Result<FileStatus> MemoryFileSystem::EntryStatus(const std::string& path) {
+  auto resolved = Resolve(path, false);
+  if (!resolved) return resolved.problem();
+  return StatusOfNode(*resolved);
+}
+
+Result<std::vector<std::string>> MemoryFileSystem::ListDirectory(const std::string& directory) {
+  auto resolved = Resolve(directory.empty() ? "." : directory, true);
+  if (!resolved) return resolved.problem();
+  MemoryDirectory dir(*resolved);
+  return ListDirectory(dir);
+}
+
+Result<std::string> MemoryFileSystem::CurrentDirectory(std::string_view) { return current_; }
+
+Result<Place> MemoryFileSystem::Locate(const std::string& path, const LevelCheck& check) {
+  if (path.empty()) return NotFound();
+  auto checked = [&](const std::string& at) -> Result<void> {
+    Result<FileStatus> status = StatusOfNode(at);
+    if (!status) return status.problem();
+    return check ? check(at, *status) : Result<void>();
+  };
+  std::deque<std::string> levels = LevelsOf(path);
+  std::string at = "/";
+  if (path.starts_with('/')) {
+    if (auto root = checked(at); !root) return root.problem();
+  } else {
+    at = current_;
+    for (std::string up = at;; up = ParentOf(up)) {
+      if (auto level = checked(up); !level) return level.problem();
+      if (up == "/") break;
+    }
+  }
+  int hops = 0;
+  while (!levels.empty()) {
+    std::string level = levels.front();
+    levels.pop_front();
+    if (level == ".") continue;
+    if (level == "..") {
+      at = ParentOf(at);
+      continue;
+    }
+    const bool last = levels.empty();
+    const std::string next = Join(at, level);
+    Result<FileStatus> entry = StatusOfNode(next);
+    if (!entry) {
+      if (last) return PlaceIn(at, level, std::nullopt);
+      return entry.problem();
+    }
+    if (check) {
+      if (auto trusted = check(next, *entry); !trusted) return trusted.problem();
+    }
+    if (entry->kind == FileKind::kLink) {
+      if (++hops > 40) return Problem{ProblemKind::kOther, "Too many levels of symbolic links"};
+      const std::string& target = Find(next)->bytes;
+      std::deque<std::string> target_levels = LevelsOf(target);
+      levels.insert(levels.begin(), target_levels.begin(), target_levels.end());
+      if (target.starts_with('/')) {
+        at = "/";
+        if (auto root = checked(at); !root) return root.problem();
+      }
+      continue;
+    }
+    if (last) return PlaceIn(at, level, *entry);
+    if (entry->kind != FileKind::kDirectory) return Problem{ProblemKind::kOther, kNotDirectory};
+    at = next;
+  }
+  Result<FileStatus> itself = StatusOfNode(at);
+  if (!itself) return itself.problem();
+  return PlaceIn(at, ".", *itself);
+}
+
+Result<FileStatus> MemoryFileSystem::StatusAt(Directory& dir, const std::string& name) {
+  return StatusOfNode(name.empty() ? PathOf(dir) : Join(PathOf(dir), name));
+}
+
+Result<std::vector<std::string>> MemoryFileSystem::ListDirectory(Directory& dir) {
+  const std::string& path = PathOf(dir);
+  if (auto failed = Check(Step::kList, path); !failed) return failed.problem();
+  const Node* node = Find(path);
   if (node == nullptr) return NotFound();
+  if (node->kind != FileKind::kDirectory) return Problem{ProblemKind::kOther, kNotDirectory};
+  return Names(path);
+}
+
+Result<OpenedFile> MemoryFileSystem::OpenForReading(const Place& place, const std::string&) {
+  const std::string path = Join(PathOf(*place.dir), place.name);
+  if (auto failed = Check(Step::kOpen, path); !failed) return failed.problem();
+  Result<FileStatus> status = StatusOfNode(path);
+  if (!status) return status.problem();
+  const Node* node = Find(path);
+  if (node->kind == FileKind::kLink)
+    return Problem{ProblemKind::kOther, "Too many levels of symbolic links"};
   if (node->kind == FileKind::kDirectory)
     return Problem{ProblemKind::kIsDirectory, "Is a directory"};
   if (user_ != 0 && (node->mode & 0400) == 0) return Denied();
-  return MemorySource(node->kind == FileKind::kRegular ? node->bytes : std::string());
+  return OpenedFile{MemorySource(node->kind == FileKind::kRegular ? node->bytes : std::string()),
+                    *status};
 }
 
-Result<std::unique_ptr<WritableFile>> MemoryFileSystem::CreateNew(const std::string& path,
+Result<std::unique_ptr<WritableFile>> MemoryFileSystem::CreateNew(Directory& dir,
+                                                                  const std::string& name,
                                                                   std::uint32_t mode) {
+  const std::string path = Join(PathOf(dir), name);
   if (auto failed = Check(Step::kCreate, path); !failed) return failed.problem();
-  auto resolved = Resolve(path, false);
-  if (!resolved) return resolved.problem();
-  if (Find(*resolved) != nullptr) return Problem{ProblemKind::kExists, "File exists"};
-  if (auto may = MayChangeDirectoryOf(*resolved); !may) return may.problem();
-  Node& node = Add(*resolved, Node{});
+  if (Find(path) != nullptr) return Problem{ProblemKind::kExists, "File exists"};
+  if (auto may = MayChangeDirectoryOf(path); !may) return may.problem();
+  Node& node = Add(path, Node{});
   node.mode = mode & 0777 & ~0022u;  // as under umask 022
-  return std::unique_ptr<WritableFile>(std::make_unique<MemoryFile>(*this, *resolved, node.id));
+  return std::unique_ptr<WritableFile>(std::make_unique<MemoryFile>(*this, path, node.id));
 }
 
-Result<std::unique_ptr<WritableFile>> MemoryFileSystem::OpenInPlace(const std::string& path) {
+Result<std::unique_ptr<WritableFile>> MemoryFileSystem::OpenInPlace(const Place& place) {
+  const std::string path = Join(PathOf(*place.dir), place.name);
   if (auto failed = Check(Step::kCreate, path); !failed) return failed.problem();
-  auto resolved = Resolve(path, true);
-  if (!resolved) return resolved.problem();
-  Node* node = Find(*resolved);
+  Node* node = Find(path);
   if (node == nullptr) {
-    if (auto may = MayChangeDirectoryOf(*resolved); !may) return may.problem();
-    node = &Add(*resolved, Node{});
+    if (auto may = MayChangeDirectoryOf(path); !may) return may.problem();
+    node = &Add(path, Node{});
   } else if (node->kind == FileKind::kDirectory) {
     return Problem{ProblemKind::kIsDirectory, "Is a directory"};
   } else if (user_ != 0 && (node->mode & 0200) == 0) {
     return Denied();
   }
   if (node->kind == FileKind::kRegular) node->bytes.clear();
-  return std::unique_ptr<WritableFile>(std::make_unique<MemoryFile>(*this, *resolved));
+  return std::unique_ptr<WritableFile>(std::make_unique<MemoryFile>(*this, path));
 }
 
-Result<void> MemoryFileSystem::SyncDirectory(const std::string& directory) {
-  return Check(Step::kSync, directory.empty() ? "." : directory);
+Result<void> MemoryFileSystem::SyncDirectory(Directory& dir) {
+  return Check(Step::kSync, PathOf(dir));
 }
 
-Result<void> MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (auto failed = Check(Step::kRename, to); !failed) return failed;
-  auto source = Resolve(from, false);
-  auto target = Resolve(to, false);
-  if (!source) return source.problem();
-  if (!target) return target.problem();
-  Node* node = Find(*source);
+Result<void> MemoryFileSystem::Rename(Directory& dir, const std::string& from,
+                                      const std::string& to) {
+  const std::string source = Join(PathOf(dir), from);
+  const std::string target = Join(PathOf(dir), to);
+  if (auto failed = Check(Step::kRename, target); !failed) return failed;
+  Node* node = Find(source);
   if (node == nullptr) return NotFound();
-  if (auto may = MayChangeDirectoryOf(*target); !may) return may;
+  if (auto may = MayChangeDirectoryOf(target); !may) return may;
   Node moved = *node;
-  nodes_.erase(*source);
-  nodes_[*target] = moved;
+  nodes_.erase(source);
+  nodes_[target] = moved;
   return {};
 }
 
-Result<void> MemoryFileSystem::Remove(const std::string& path) {
+Result<void> MemoryFileSystem::Remove(Directory& dir, const std::string& name) {
+  const std::string path = Join(PathOf(dir), name);
   if (auto failed = Check(Step::kRemove, path); !failed) return failed;
-  auto resolved = Resolve(path, false);
-  if (!resolved) return resolved.problem();
-  if (Find(*resolved) == nullptr) return NotFound();
-  if (auto may = MayChangeDirectoryOf(*resolved); !may) return may;
-  nodes_.erase(*resolved);
+  if (Find(path) == nullptr) return NotFound();
+  if (auto may = MayChangeDirectoryOf(path); !may) return may;
+  nodes_.erase(path);
   return {};
 }
 
-Result<FileStatus> MemoryFileSystem::Status(const std::string& path) {
-  auto resolved = Resolve(path, true);
-  if (!resolved) return resolved.problem();
-  const Node* node = Find(*resolved);
-  if (node == nullptr) return NotFound();
-  return FileStatus{node->kind, node->mode, node->owner, 1000, FileId{1, node->id}};
-}
-
-Result<FileStatus> MemoryFileSystem::EntryStatus(const std::string& path) {
-  auto resolved = Resolve(path, false);
-  if (!resolved) return resolved.problem();
-  const Node* node = Find(*resolved);
-  if (node == nullptr) return NotFound();
-  return FileStatus{node->kind, node->mode, node->owner, 1000, FileId{1, node->id}};
-}
-
-Result<std::string> MemoryFileSystem::ReadLink(const std::string& path) {
-  auto resolved = Resolve(path, false);
-  if (!resolved) return resolved.problem();
-  const Node* node = Find(*resolved);
-  if (node == nullptr) return NotFound();
-  if (node->kind != FileKind::kLink) return Problem{ProblemKind::kOther, "Invalid argument"};
-  return node->bytes;
-}
-
-Result<std::vector<std::string>> MemoryFileSystem::ListDirectory(const std::string& directory) {
-  if (auto failed = Check(Step::kList, directory); !failed) return failed.problem();
-  auto resolved = Resolve(directory, true);
-  if (!resolved) return resolved.problem();
-  const Node* node = Find(*resolved);
-  if (node == nullptr) return NotFound();
-  if (node->kind != FileKind::kDirectory) return Problem{ProblemKind::kOther, kNotDirectory};
-  return Names(*resolved);
-}
-
-Result<std::unique_ptr<FileLock>> MemoryFileSystem::LockIfFree(const std::string& path) {
-  auto resolved = Resolve(path, false);
-  if (!resolved) return resolved.problem();
-  const Node* node = Find(*resolved);
+Result<std::unique_ptr<FileLock>> MemoryFileSystem::LockIfFree(Directory& dir,
+                                                               const std::string& name) {
+  const Node* node = Find(Join(PathOf(dir), name));
   if (node == nullptr) return NotFound();
   if (node->kind != FileKind::kRegular) return Problem{ProblemKind::kOther, "Invalid argument"};
   if (held_.contains(node->id))
@@ -380,27 +473,18 @@ bool MemoryFileSystem::IsHeld(const std::string& path) const {
   return node != nullptr && held_.contains(node->id);
 }
 
-Result<void> MemoryFileSystem::CheckWritable(const std::string& path) {
-  auto resolved = Resolve(path, true);
-  if (!resolved) return resolved.problem();
-  const Node* node = Find(*resolved);
+Result<void> MemoryFileSystem::CheckWritable(Directory& dir, const std::string& name) {
+  const Node* node = Find(Join(PathOf(dir), name));
   if (node == nullptr) return NotFound();
   if (user_ != 0 && (node->mode & 0200) == 0) return Denied();
   return {};
 }
-
-Result<std::string> MemoryFileSystem::CurrentDirectory(std::string_view) { return current_; }
 
 std::string MemoryFileSystem::DirectoryPath(const FileName& name, std::size_t levels) const {
   std::string dir = name.absolute ? "/" : "";
   for (int i = 0; i < name.parent_levels; ++i) dir += "../";
   for (std::size_t i = 0; i < levels; ++i) dir += name.written[i] + "/";
   return dir;
-}
-
-std::string MemoryFileSystem::DirectoryOf(const std::string& path) const {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string MemoryFileSystem::Reason(ProblemKind kind) const {
@@ -414,6 +498,7 @@ std::string MemoryFileSystem::Reason(ProblemKind kind) const {
     case ProblemKind::kIsDirectory:
       return "Is a directory";
     case ProblemKind::kInvalidName:
+    case ProblemKind::kUntrusted:
     case ProblemKind::kOther:
       break;
   }

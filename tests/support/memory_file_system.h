@@ -27,6 +27,8 @@ class MemoryFileSystem : public FileSystem {
   // A device (or FIFO) that takes `room` bytes, then is full.
   void AddDevice(const std::string& path, std::size_t room = SIZE_MAX);
   void SetOwner(const std::string& path, std::uint32_t owner);
+  void SetGroup(const std::string& path, std::uint32_t group);
+  void SetMode(const std::string& path, std::uint32_t mode);
   void SetUser(std::uint32_t user) { user_ = user; }
   // Regular files together take `room` more bytes, then the disk is full.
   void SetDiskRoom(std::size_t room) { disk_room_ = room; }
@@ -37,6 +39,7 @@ class MemoryFileSystem : public FileSystem {
   std::string Read(const std::string& path) const;  // a regular file's bytes
   std::uint32_t ModeOf(const std::string& path) const;
   std::uint32_t OwnerOf(const std::string& path) const;
+  std::uint32_t GroupOf(const std::string& path) const;
   bool IsLink(const std::string& path) const;
   // The names in `dir`, in byte order.
   std::vector<std::string> Names(const std::string& dir) const;
@@ -45,36 +48,37 @@ class MemoryFileSystem : public FileSystem {
   // A file that CreateNew made, and whose writer has not gone.
   bool IsHeld(const std::string& path) const;
 
-  Result<std::unique_ptr<ByteSource>> OpenForReading(const std::string& path,
-                                                     const std::string& description) override;
-  Result<std::unique_ptr<WritableFile>> CreateNew(const std::string& path,
-                                                  std::uint32_t mode) override;
-  Result<std::unique_ptr<WritableFile>> OpenInPlace(const std::string& path) override;
-  Result<void> SyncDirectory(const std::string& directory) override;
-  Result<void> Rename(const std::string& from, const std::string& to) override;
-  Result<void> Remove(const std::string& path) override;
   Result<FileStatus> Status(const std::string& path) override;
   Result<FileStatus> EntryStatus(const std::string& path) override;
-  Result<std::string> ReadLink(const std::string& path) override;
   Result<std::vector<std::string>> ListDirectory(const std::string& directory) override;
-  Result<std::unique_ptr<FileLock>> LockIfFree(const std::string& path) override;
-  Result<void> CheckWritable(const std::string& path) override;
   Result<std::string> CurrentDirectory(std::string_view drive = {}) override;
+  Result<Place> Locate(const std::string& path, const LevelCheck& check) override;
+  Result<FileStatus> StatusAt(Directory& dir, const std::string& name) override;
+  Result<std::vector<std::string>> ListDirectory(Directory& dir) override;
+  Result<OpenedFile> OpenForReading(const Place& place, const std::string& description) override;
+  Result<std::unique_ptr<WritableFile>> CreateNew(Directory& dir, const std::string& name,
+                                                  std::uint32_t mode) override;
+  Result<std::unique_ptr<WritableFile>> OpenInPlace(const Place& place) override;
+  Result<void> SyncDirectory(Directory& dir) override;
+  Result<void> Rename(Directory& dir, const std::string& from, const std::string& to) override;
+  Result<void> Remove(Directory& dir, const std::string& name) override;
+  Result<std::unique_ptr<FileLock>> LockIfFree(Directory& dir, const std::string& name) override;
+  Result<void> CheckWritable(Directory& dir, const std::string& name) override;
   std::uint32_t User() const override { return user_; }
   std::string UserName(std::uint32_t user) const override { return "user " + std::to_string(user); }
+  std::string GroupName(std::uint32_t group) const override {
+    return "group " + std::to_string(group);
+  }
   bool MatchesCaseItself() const override { return false; }
   std::string DirectoryPath(const FileName& name, std::size_t levels) const override;
-  std::string DirectoryOf(const std::string& path) const override;
   std::string Reason(ProblemKind kind) const override;
-  std::string WhyInPlace(const std::string& dir, const Problem& refusal) override {
-    return "no new file in " + dir + " (" + refusal.reason + ")";
-  }
 
   struct Node {
     FileKind kind = FileKind::kRegular;
     std::string bytes;  // a file's contents, a link's target, what a device took
     std::uint32_t mode = 0644;
     std::uint32_t owner = 1000;
+    std::uint32_t group = 1000;
     std::size_t room = SIZE_MAX;  // a device's
     std::uint64_t id = 0;
   };
@@ -87,6 +91,7 @@ class MemoryFileSystem : public FileSystem {
   Result<std::string> Resolve(const std::string& path, bool follow_last) const;
   std::string Absolute(const std::string& path) const;
   Result<void> Check(Step step, const std::string& path) const;
+  Result<FileStatus> StatusOfNode(const std::string& resolved) const;
   Result<void> MayChangeDirectoryOf(const std::string& resolved) const;
   Node* Find(const std::string& resolved);
   const Node* Find(const std::string& resolved) const;
