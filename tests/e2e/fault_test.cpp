@@ -209,6 +209,56 @@ TEST(Faults, CtrlCWhileABulletinIsWritten) {
   EXPECT_FALSE(dir.Exists("ansi.ans"));
 }
 
+// A bulletin written directly to a FIFO whose reader never reads, and a log read from a
+// FIFO whose writer never writes: each stop signal ends the run within a second, with
+// its own status, whatever the program was waiting for.
+TEST(Faults, ASignalEndsARunBlockedOnAFifo) {
+  struct Row {
+    const char* what;
+    const char* fifo;  // the board's file made a FIFO
+  } rows[] = {
+      {"a bulletin whose reader never reads", "plain.txt"},
+      {"a log whose writer never writes", "activity.log"},
+  };
+  for (const Row& row : rows) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(std::string(row.what) + ", " + strsignal(signal));
+      TempDir dir;
+      // A title longer than the pipe holds, so that the write cannot finish.
+      MakeBoard(dir, Settings("plain.txt", "ansi.ans", std::string(20'000, 'N')));
+      const fs::path fifo = dir.Path() / row.fifo;
+      fs::remove(fifo);
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      // Both ends held by the test (O_RDWR opens without waiting), never read or written.
+      int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+      ASSERT_GE(held, 0);
+      ::fcntl(held, F_SETPIPE_SZ, 4096);
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        testing::ExecProgram(BRELVIK_EXE, {"activity.log"});
+      }
+      const bool bulletin = std::string(row.fifo) == "plain.txt";
+      bool waiting = testing::WaitUntil(
+          [&] { return (!bulletin || BytesIn(held) > 0) && testing::IsAsleep(child); },
+          Deadline());
+      if (!waiting) testing::KillAndReap(child);
+      ASSERT_TRUE(waiting) << "the program did not block on the FIFO";
+      ::kill(child, signal);
+      int status = testing::WaitForExit(child, Deadline(std::chrono::seconds(1)));
+      if (status < 0) testing::KillAndReap(child);
+      EXPECT_EQ(status, 128 + signal) << "not ended within a second of one signal";
+      ::close(held);
+      EXPECT_FALSE(dir.Exists("ansi.ans"));
+    }
+  }
+}
+
 // Standard output a pipe that nobody reads (a cron job's, a hung reader): whatever the
 // run is doing when it comes, one signal ends it within a second, the *Break* line
 // included, with the old bulletins and no file left beside them.
