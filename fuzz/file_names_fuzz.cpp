@@ -1,5 +1,6 @@
 // The file-name rules on arbitrary names: never a crash, and a name that is accepted
-// is at most 129 characters, in capitals, each level an 8.3 name.
+// is at most 129 characters, in capitals, each level neither empty nor begun by a dot,
+// and each 8.3 form that the lookup may refuse a real 8.3 name.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,7 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char c : out.board_form) {
     if (c >= 'a' && c <= 'z') std::abort();
   }
+  if (out.short_forms.size() != out.written.size()) std::abort();
   for (const std::string& level : out.capitals) {
+    if (level.empty() || level.front() == '.' || level.back() == ' ') std::abort();
+    for (char c : level) {
+      if (c >= 'a' && c <= 'z') std::abort();
+      if (static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == '/' || c == ':') std::abort();
+    }
+  }
+  for (const std::string& level : out.short_forms) {
+    if (level.empty()) continue;
     std::size_t dot = level.find('.');
     std::string_view base = std::string_view(level).substr(0, dot);
     if (base.empty() || base.size() > 8) std::abort();
@@ -26,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (char c : level) {
       if (c >= 'a' && c <= 'z') std::abort();
-      if (static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == '/' || c == ':') std::abort();
     }
   }
   return 0;

@@ -22,14 +22,8 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
   return text;
 }
 
-struct Level {
-  std::string board;  // 8.3 form as the board counts it
-  std::string host;   // without padding blanks or a bare dot
-  std::string error;
-  bool shortened = false;  // the 8.3 form dropped more than padding, or put in a dot
-};
-
-// The level as written, without the blanks that would only pad its parts.
+// The level as written, without the blanks that would only pad its parts and a dot with
+// nothing after it.
 std::string Unpadded(std::string_view level) {
   std::size_t dot = level.find('.');
   if (dot == std::string_view::npos) return std::string(TrimTrailingBlanks(level));
@@ -39,8 +33,11 @@ std::string Unpadded(std::string_view level) {
   return out;
 }
 
-Level ShapeLevel(std::string_view level) {
-  if (level.front() == '.') return {{}, {}, "a name may not begin with a dot"};
+// What the board's 8.3 cut makes of a level, padding gone: up to 8 characters, a dot
+// before the 9th when there is none, an extension cut to 3. Empty where the cut refuses
+// the level (a second dot, an extension after more than 8 characters, 8 blanks): then
+// the board never read it as another file.
+std::string ShortForm(std::string_view level) {
   std::string_view base = level;
   std::string_view ext;
   std::size_t dot = level.find('.');
@@ -52,22 +49,13 @@ Level ShapeLevel(std::string_view level) {
   } else {
     base = level.substr(0, dot);
     ext = level.substr(dot + 1);
-    if (ext.find('.') != std::string_view::npos) return {{}, {}, "more than one dot in a name"};
-    if (base.size() > 8) {
-      return {{}, {}, "a name of more than 8 characters may not have an extension"};
-    }
+    if (ext.find('.') != std::string_view::npos || base.size() > 8) return {};
   }
-  ext = ext.substr(0, 3);
-  Level shaped;
-  shaped.board = std::string(base);
-  if (!ext.empty()) shaped.board.append(".").append(ext);
-  std::string_view host_base = TrimTrailingBlanks(base);
-  std::string_view host_ext = TrimTrailingBlanks(ext);
-  if (host_base.empty()) return {{}, {}, "a name of blanks only"};
-  shaped.host = std::string(host_base);
-  if (!host_ext.empty()) shaped.host.append(".").append(host_ext);
-  shaped.shortened = shaped.host != Unpadded(level);
-  return shaped;
+  std::string out(TrimTrailingBlanks(base));
+  if (out.empty()) return {};  // blanks only
+  std::string_view host_ext = TrimTrailingBlanks(ext.substr(0, 3));
+  if (!host_ext.empty()) out.append(".").append(host_ext);
+  return out;
 }
 
 }  // namespace
@@ -96,7 +84,7 @@ Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe&
     rest.remove_prefix(1);
   }
 
-  std::vector<std::string> board_levels;
+  std::vector<std::string> board_levels;  // in capitals, as the 129 characters count them
   // Until a level is missing on the host, levels are the host's; from then on, the rules'.
   bool by_rules = !exact;
   std::size_t rules_from = 0;  // the first of board_levels that the rules made
@@ -116,6 +104,7 @@ Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe&
       if (!out.written.empty()) {
         out.written.pop_back();
         out.capitals.pop_back();
+        out.short_forms.pop_back();
         board_levels.pop_back();
         out.host_levels = std::min(out.host_levels, out.written.size());
         rules_from = std::min(rules_from, board_levels.size());
@@ -127,6 +116,7 @@ Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe&
     } else if (!by_rules) {
       out.written.emplace_back(level);
       out.capitals.emplace_back(level);
+      out.short_forms.emplace_back();
       board_levels.emplace_back(level);
       out.host_levels = out.written.size();
     } else {
@@ -137,12 +127,15 @@ Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe&
                       "' is not allowed in a name");
         }
       }
-      Level shaped = ShapeLevel(level);
-      if (!shaped.error.empty()) return fail(shaped.error);
-      out.shortened = out.shortened || shaped.shortened;
-      out.capitals.push_back(Capitals(shaped.host));
-      out.written.push_back(std::move(shaped.host));
-      board_levels.push_back(Capitals(shaped.board));
+      if (level.front() == '.') return fail("a name may not begin with a dot");
+      std::string host = Unpadded(level);
+      if (host.empty() || host.front() == '.') return fail("a name of blanks only");
+      std::string capitals = Capitals(host);
+      std::string short_form = Capitals(ShortForm(level));
+      out.short_forms.push_back(short_form == capitals ? std::string() : std::move(short_form));
+      board_levels.push_back(capitals);
+      out.capitals.push_back(std::move(capitals));
+      out.written.push_back(std::move(host));
     }
     if (stop == rest.size()) break;
     start = stop + 1;
@@ -165,27 +158,42 @@ Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe&
   return out;
 }
 
-std::string RulesFormOf(const FileName& name) {
+namespace {
+
+// Drive, root, the ".." above the name and its first `levels` levels, each as `level`
+// spells it, joined by the name's own separator.
+template <typename LevelText>
+std::string Joined(const FileName& name, std::size_t levels, LevelText level) {
   std::string shown = name.drive;
   if (name.absolute) shown += name.separator;
   for (int i = 0; i < name.parent_levels; ++i) shown.append("..").push_back(name.separator);
-  for (std::size_t i = 0; i < name.written.size(); ++i) {
+  levels = std::min(levels, name.written.size());
+  for (std::size_t i = 0; i < levels; ++i) {
     if (i > 0) shown += name.separator;
-    shown += i < name.host_levels ? name.written[i] : name.capitals[i];
+    shown += level(i);
   }
   return shown;
 }
 
-std::string LookedUpName(const FileName& name) {
-  std::string shown = name.drive;
-  if (name.absolute) shown += name.separator;
-  for (int i = 0; i < name.parent_levels; ++i) shown.append("..").push_back(name.separator);
-  for (std::size_t i = 0; i < name.written.size(); ++i) {
-    if (i > 0) shown += name.separator;
-    shown += name.written[i];
-  }
-  return shown;
+}  // namespace
+
+std::string RulesFormOf(const FileName& name) {
+  return Joined(name, kAllLevels, [&name](std::size_t i) -> const std::string& {
+    return i < name.host_levels ? name.written[i] : name.capitals[i];
+  });
+}
+
+std::string LookedUpName(const FileName& name, std::size_t levels) {
+  return Joined(name, levels, [&name](std::size_t i) -> const std::string& {
+    return name.written[i];
+  });
+}
+
+std::string ShortFormOf(const FileName& name, std::size_t levels) {
+  return Joined(name, levels, [&name](std::size_t i) -> const std::string& {
+    if (i < name.host_levels) return name.written[i];
+    return name.short_forms[i].empty() ? name.capitals[i] : name.short_forms[i];
+  });
 }
 
 }  // namespace brelvik
-

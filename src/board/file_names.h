@@ -1,6 +1,9 @@
 #pragma once
-// The board's file-name rules (drive letters, capitals, 8.3 levels, 129 characters) as
-// pure functions: what a name means. Finding it on disk is files/name_lookup.h's.
+// The board's file-name rules (drive letters, capitals, characters, 129 characters) as
+// pure functions: what a name means. The host keeps long names, so a level is used as
+// written, never cut to 8.3; its 8.3 form is kept only so that the lookup can refuse a
+// name that the board would have read as another file. Finding it on disk is
+// files/name_lookup.h's.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,20 +19,22 @@ struct FileName {
   // Levels of the current directory that leading ".." levels climb above the name.
   int parent_levels = 0;
   // Each level as the host spells it. The first `host_levels` exist on the host exactly
-  // as written and are taken as they are; the rest went through the rules: 8.3 form,
-  // padding blanks and a bare dot gone. `written` keeps the case the name was written
-  // in; `capitals` is what the board sees.
+  // as written and are taken as they are; the rest went through the rules, which drop
+  // only what pads a FAT name: blanks at the end of either part, a dot with nothing
+  // after it. `written` keeps the case the name was written in; `capitals` is what the
+  // board sees.
   std::vector<std::string> written;
   std::vector<std::string> capitals;
+  // Each level's 8.3 form in capitals where that is another name than the level
+  // (`ACTIVITY.LOG` for `activity.log-20261224`); empty for the host's levels, for
+  // those the cut leaves as they are and for those it would refuse (a second dot).
+  std::vector<std::string> short_forms;
   std::size_t host_levels = 0;
-  // The whole name after the rules, as the board counts it ("C:\\BBS\\ACTIVITY.LOG"),
-  // the host's levels as they are.
+  // The whole name after the rules, as it counts toward the 129 characters
+  // ("C:\\BBS\\ACTIVITY.LOG"), the host's levels as they are.
   std::string board_form;
   // The first separator the name was written with, so messages show it the same way.
   char separator = '\\';
-  // A level lost characters to the 8.3 cut or had a dot put in: `activity.log-20031128`
-  // names ACTIVITY.LOG. Blanks that only pad a part do not count.
-  bool shortened = false;
 };
 
 // Whether the directory that the host levels of `so_far` name holds an entry called
@@ -42,14 +47,21 @@ using ExactEntryProbe = std::function<bool(const FileName& so_far, std::string_v
 // follow the rules. A name the rules refuse is a kInvalidName problem.
 Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe& exact = {});
 
-// The name as it is looked up, for messages: drive, levels in their 8.3 form in the case
-// they were written, `.` and `..` resolved, joined by the name's own separator
-// ("logs/longdirectoryname/x.log" shows as "logs/longdire.cto/x.log").
-std::string LookedUpName(const FileName& name);
+inline constexpr std::size_t kAllLevels = static_cast<std::size_t>(-1);
+
+// The name as it is looked up, for messages: drive, its first `levels` levels in the
+// case they were written, padding gone, `.` and `..` resolved, joined by the name's own
+// separator ("./logs/doors.txt " shows as "logs/doors.txt").
+std::string LookedUpName(const FileName& name, std::size_t levels = kAllLevels);
 
 // The name the rules made of it, for messages beside the name as written: the host's
 // levels as they are, the rest in capitals ("/srv/nordlys-board/LOGS/ACTIVITY.LOG").
 std::string RulesFormOf(const FileName& name);
+
+// The first `levels` levels as the board would have cut them: the host's levels as they
+// are, the rest in capitals, each in its 8.3 form where it has one
+// ("logs/activity.log-20261224" is "logs/ACTIVITY.LOG").
+std::string ShortFormOf(const FileName& name, std::size_t levels = kAllLevels);
 
 // Letters a to z in capitals, every other byte as it is.
 char Capital(char c);

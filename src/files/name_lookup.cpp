@@ -23,6 +23,13 @@ Result<std::optional<std::string>> FindEntry(FileSystem& files, const std::strin
                                              const std::string& capitals) {
   Result<FileStatus> found = files.Status(dir + written);
   if (found) return std::optional<std::string>(written);
+  if (files.MatchesCaseItself()) {
+    // Not to be opened (in use without sharing) is not missing.
+    if (!found.Is(ProblemKind::kNotFound)) found = files.EntryStatus(dir + written);
+    if (found) return std::optional<std::string>(written);
+    if (found.Is(ProblemKind::kNotFound)) return std::optional<std::string>();
+    return found.problem();
+  }
   if (found.Is(ProblemKind::kNotFound) && capitals != written) {
     found = files.Status(dir + capitals);
     if (found) return std::optional<std::string>(capitals);
@@ -70,22 +77,32 @@ Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse us
     }
   }
   const std::size_t last = name.written.size() - 1;
-  if (name.host_levels > last || files.MatchesCaseItself()) {
-    return files.DirectoryPath(name, last) + name.written[last];
-  }
-  std::string dir = files.DirectoryPath(name, name.host_levels);
+  FileName found = name;  // each level as the host has it, once looked up
   const Problem missing{ProblemKind::kNotFound, files.Reason(ProblemKind::kNotFound)};
-  for (std::size_t i = name.host_levels; i < last; ++i) {
+  for (std::size_t i = name.host_levels; i <= last; ++i) {
+    const std::string dir = files.DirectoryPath(found, i);
     auto entry = FindEntry(files, dir, name.written[i], name.capitals[i]);
     if (!entry) return entry.problem();
-    if (!*entry) return missing;
-    dir += **entry + "/";  // a host that matches case itself took its names as they are
+    if (*entry) {
+      found.written[i] = **entry;
+      continue;
+    }
+    // The board would have cut the level to 8.3; on a host that keeps long names that
+    // cut is another file, which is neither read nor replaced in the name's stead.
+    if (!name.short_forms[i].empty()) {
+      auto other = FindEntry(files, dir, name.short_forms[i], name.short_forms[i]);
+      if (!other) return other.problem();
+      if (*other) {
+        return Problem{ProblemKind::kInvalidName,
+                       std::string(i < last ? "no directory" : "no file") + " is named \"" +
+                           LookedUpName(name, i + 1) + "\"; its 8.3 form \"" +
+                           ShortFormOf(name, i + 1) +
+                           "\" is another file: write the name you mean"};
+      }
+    }
+    if (i < last || use == NameUse::kOpenExisting) return missing;
   }
-  auto entry = FindEntry(files, dir, name.written[last], name.capitals[last]);
-  if (!entry) return entry.problem();
-  if (*entry) return dir + **entry;
-  if (use == NameUse::kOpenExisting) return missing;
-  return dir + name.written[last];
+  return files.DirectoryPath(found, last) + found.written[last];
 }
 
 }  // namespace brelvik

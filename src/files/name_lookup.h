@@ -1,7 +1,7 @@
 #pragma once
 // Where a board's name is on a host: the names the host has first, then the board's
-// rules (board/file_names.h), each rules level looked up without regard to case. Written
-// once over the host's primitives.
+// rules (board/file_names.h), each rules level looked up without regard to case, never
+// through its 8.3 form. Written once over the host's primitives.
 #include <string>
 #include <string_view>
 
@@ -19,8 +19,10 @@ Result<FileName> CheckName(FileSystem& files, std::string_view name);
 
 // The host's path for a name that passed the rules. Its host levels are taken as they
 // are; each other level is looked up as written, then in capitals, then as the first
-// entry in byte order that differs from it only in case. A file that is to be created
-// and does not exist takes its last level as written.
+// entry in byte order that differs from it only in case. A level found none of these
+// ways whose 8.3 form names an entry is refused (kInvalidName, naming both forms): the
+// board would have read that other file. Otherwise a file that is to be created takes
+// its last level as written; anything else is missing.
 Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse use);
 
 }  // namespace brelvik

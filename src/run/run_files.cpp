@@ -59,13 +59,7 @@ LineReader& RunFiles::OpenLog(std::string_view typed) {
   std::string description = DescriptionOf(typed, checked, "activity log");
   // `brelvik -h`: an option mistyped, most likely.
   std::string_view hint = typed.starts_with('-') ? " (brelvik --help shows how to call it)" : "";
-  LineReader& log = Open(checked, description, hint);
-  if (checked->shortened) {
-    warnings_.push_back("no file is named \"" + std::string(typed) +
-                        "\"; the 8.3 rules read it as \"" + RulesFormOf(*checked) +
-                        "\", another file");
-  }
-  return log;
+  return Open(checked, description, hint);
 }
 
 LineReader& RunFiles::OpenSettings(std::string_view name, std::string_view role) {

@@ -26,8 +26,7 @@ class RunFiles {
 
   // A file the run reads, under the board's rules.
   LineReader& OpenInput(std::string_view name, std::string_view role);
-  // The activity log, `typed` as the user typed it, before the board's capitals. A log
-  // whose name the rules changed into another file's is read with a warning.
+  // The activity log, `typed` as the user typed it, before the board's capitals.
   LineReader& OpenLog(std::string_view typed);
   // A settings file, looked up in the current directory, which messages name too
   // ("site settings file \"brelvik1.cfg\" in /srv/bbs").

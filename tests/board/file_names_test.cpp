@@ -10,20 +10,26 @@ namespace {
 // Why the rules refused a name; empty when they took it.
 std::string ErrorOf(const Result<FileName>& check) { return check ? "" : check.problem().reason; }
 
+// The host keeps long names, so no level is cut: only the padding of a FAT name goes.
 TEST(FileNames, BoardFormOfValidNames) {
   struct Row {
     const char* name;
     const char* board_form;
   } rows[] = {
-      {"DOORUSAGE", "DOORUSAG.E"},
-      {"bulletin.ansi", "BULLETIN.ANS"},
-      {"abcdefghijkl", "ABCDEFGH.IJK"},
+      {"DOORUSAGE", "DOORUSAGE"},
+      {"bulletin.ansi", "BULLETIN.ANSI"},
+      {"abcdefghijkl", "ABCDEFGHIJKL"},
+      {"DOORUSAGE.TXT", "DOORUSAGE.TXT"},
+      {"doors-usage.txt", "DOORS-USAGE.TXT"},
+      {"doors.v2.txt", "DOORS.V2.TXT"},
+      {"a.b.c", "A.B.C"},
       {"c:\\bbs\\activity.log", "C:\\BBS\\ACTIVITY.LOG"},
       {"C:/bbs/activity.log", "C:\\BBS\\ACTIVITY.LOG"},
       {"c:activity.log", "C:ACTIVITY.LOG"},
       {"\\a\\.\\b\\..\\c.txt", "\\A\\C.TXT"},
       {"a.", "A"},
-      {"ab .txt", "AB .TXT"},
+      {"ab .txt", "AB.TXT"},
+      {"DOORS   .TXT ", "DOORS.TXT"},
       {"my log.txt", "MY LOG.TXT"},
       {"\xe9t\xe9.txt", "\xe9T\xe9.TXT"},
   };
@@ -40,8 +46,6 @@ TEST(FileNames, InvalidNamesFailWithTheirReason) {
     const char* reason;
   } rows[] = {
       {"", "no file name given"},
-      {"DOORUSAGE.TXT", "a name of more than 8 characters may not have an extension"},
-      {"a.b.c", "more than one dot in a name"},
       {".profile", "a name may not begin with a dot"},
       {"...", "a name may not begin with a dot"},
       {"a\\\\b", "an empty level in the name"},
@@ -54,6 +58,7 @@ TEST(FileNames, InvalidNamesFailWithTheirReason) {
       {"a\tb", "a control character in the name"},
       {"   ", "a name of blanks only"},
       {"   .txt", "a name of blanks only"},
+      {"  .a.b", "a name of blanks only"},
       {"a:b:c", "the character ':' is not allowed in a name"},
       {"1:abc", "the character ':' is not allowed in a name"},
       {"com1:", "the character ':' is not allowed in a name"},
@@ -82,8 +87,10 @@ TEST(FileNames, AtMost129Characters) {
   EXPECT_EQ(ErrorOf(NormalizeFileName(name + "abcdefgh.txt")), "");
   EXPECT_EQ(ErrorOf(NormalizeFileName("\\" + name + "abcdefgh.txt")),
             "the name is longer than 129 characters");
-  // Counted after the 8.3 cut: long levels shrink before they are counted.
-  EXPECT_EQ(ErrorOf(NormalizeFileName(std::string(200, 'a'))), "");
+  // Counted as written: no level is cut before it is counted.
+  EXPECT_EQ(ErrorOf(NormalizeFileName(std::string(129, 'a'))), "");
+  EXPECT_EQ(ErrorOf(NormalizeFileName(std::string(130, 'a'))),
+            "the name is longer than 129 characters");
 }
 
 TEST(FileNames, ParentLevelsOfARelativeName) {
@@ -93,34 +100,45 @@ TEST(FileNames, ParentLevelsOfARelativeName) {
   EXPECT_EQ(check->written, std::vector<std::string>{"x.log"});
 }
 
-// What messages show, and whether the 8.3 rules changed more than padding.
-TEST(FileNames, LookedUpNameAndWhetherTheRulesShortenedIt) {
+// What messages show: the name as looked up, and the 8.3 form that the lookup refuses
+// to take in its stead.
+TEST(FileNames, LookedUpNameAndItsShortForm) {
   struct Row {
     const char* name;
     const char* looked_up;
-    bool shortened;
+    const char* short_form;
   } rows[] = {
-      {"logs/activity.log", "logs/activity.log", false},
-      {"LOGS/ACTIVITY.LOG-20031128", "LOGS/ACTIVITY.LOG", true},
-      {"logs/longdirectoryname/activity.log", "logs/longdire.cto/activity.log", true},
-      {"bulletin.ansi", "bulletin.ans", true},
-      {"DOORUSAGE", "DOORUSAG.E", true},
-      {"gone\\ansi.ans", "gone\\ansi.ans", false},
-      {"C:\\BBS\\DOORS.TXT", "C:\\BBS\\DOORS.TXT", false},
-      {"c:doors.txt", "C:doors.txt", false},
-      {"/dev/full", "/dev/full", false},
-      {"./a/../doors.txt", "doors.txt", false},
-      {"../../x.log", "../../x.log", false},
-      {"ACTIVITY.LOG ", "ACTIVITY.LOG", false},  // blanks that pad the extension
-      {"DOORS   .TXT", "DOORS.TXT", false},
-      {"a.", "a", false},
+      {"logs/activity.log", "logs/activity.log", "LOGS/ACTIVITY.LOG"},
+      {"LOGS/ACTIVITY.LOG-20031128", "LOGS/ACTIVITY.LOG-20031128", "LOGS/ACTIVITY.LOG"},
+      {"logs/longdirectoryname/activity.log", "logs/longdirectoryname/activity.log",
+       "LOGS/LONGDIRE.CTO/ACTIVITY.LOG"},
+      {"bulletin.ansi", "bulletin.ansi", "BULLETIN.ANS"},
+      {"DOORUSAGE", "DOORUSAGE", "DOORUSAG.E"},
+      // The cut refuses these (an extension after 8 characters, a second dot): no other
+      // file can be read in their stead.
+      {"doors-usage.txt", "doors-usage.txt", "DOORS-USAGE.TXT"},
+      {"doors.v2.txt", "doors.v2.txt", "DOORS.V2.TXT"},
+      {"gone\\ansi.ans", "gone\\ansi.ans", "GONE\\ANSI.ANS"},
+      {"C:\\BBS\\DOORS.TXT", "C:\\BBS\\DOORS.TXT", "C:\\BBS\\DOORS.TXT"},
+      {"c:doors.txt", "C:doors.txt", "C:DOORS.TXT"},
+      {"/dev/full", "/dev/full", "/DEV/FULL"},
+      {"./a/../doors.txt", "doors.txt", "DOORS.TXT"},
+      {"../../x.log", "../../x.log", "../../X.LOG"},
+      {"ACTIVITY.LOG ", "ACTIVITY.LOG", "ACTIVITY.LOG"},  // blanks that pad the extension
+      {"DOORS   .TXT", "DOORS.TXT", "DOORS.TXT"},
+      {"a.", "a", "A"},
+      {"         x", "         x", "         X"},  // the cut leaves blanks only: no 8.3 form
   };
   for (const Row& row : rows) {
     Result<FileName> check = NormalizeFileName(row.name);
     ASSERT_EQ(ErrorOf(check), "") << row.name;
     EXPECT_EQ(LookedUpName(*check), row.looked_up) << row.name;
-    EXPECT_EQ(check->shortened, row.shortened) << row.name;
+    EXPECT_EQ(ShortFormOf(*check), row.short_form) << row.name;
   }
+  Result<FileName> check = NormalizeFileName("logs/longdirectoryname/activity.log-20261224");
+  ASSERT_EQ(ErrorOf(check), "");
+  EXPECT_EQ(LookedUpName(*check, 2), "logs/longdirectoryname");
+  EXPECT_EQ(ShortFormOf(*check, 2), "LOGS/LONGDIRE.CTO");
 }
 
 // A host that has exactly these entries, by their path from the current directory.
@@ -144,14 +162,18 @@ TEST(FileNames, LevelsTheHostHasAreTakenAsTheyAre) {
       {"/srv/nordlys-board/logs/activity.log", 2, "/srv/nordlys-board/LOGS/ACTIVITY.LOG"},
       {"/srv/nordlys-board/a+b/x.txt", 3, "/srv/nordlys-board/a+b/X.TXT"},
       {"logs/activity.log.1", 2, "logs/activity.log.1"},
-      {"logs/activity.log.2", 0, "more than one dot in a name"},
+      {"logs/activity.log.2", 1, "logs/ACTIVITY.LOG.2"},
       {"./logs/../logs/activity.log.1", 2, "logs/activity.log.1"},
-      {"logs/x/../activity.log.1", 0, "more than one dot in a name"},  // rules from x on
-      {"LOGS/activity.log.1", 0, "more than one dot in a name"},      // case counts
+      {"logs/x/../activity.log.1", 1, "logs/ACTIVITY.LOG.1"},  // rules from x on
+      {"LOGS/activity.log.1", 0, "LOGS/ACTIVITY.LOG.1"},      // case counts
+      {"logs/.hidden", 1, "a name may not begin with a dot"},
+      {"logs/a;b", 1, "the character ';' is not allowed in a name"},
       {"nordlys/doors.txt", 0, "NORDLYS/DOORS.TXT"},
       // Only the rules' part counts toward the 129 characters.
-      {std::string(120, 'd') + "/" + std::string(12, 'e'), 1,
-       std::string(120, 'd') + "/EEEEEEEE.EEE"},
+      {std::string(120, 'd') + "/" + std::string(128, 'e'), 1,
+       std::string(120, 'd') + "/" + std::string(128, 'E')},
+      {std::string(120, 'd') + "/" + std::string(129, 'e'), 1,
+       "the name is longer than 129 characters"},
   };
   for (const Row& row : rows) {
     Result<FileName> check = NormalizeFileName(row.name, host);
@@ -162,8 +184,11 @@ TEST(FileNames, LevelsTheHostHasAreTakenAsTheyAre) {
     EXPECT_EQ(check->host_levels, row.host_levels) << row.name;
     EXPECT_EQ(RulesFormOf(*check), row.rules_form) << row.name;
   }
-  // Without the host's names the same long name breaks the limit.
-  EXPECT_EQ(ErrorOf(NormalizeFileName(std::string(200, 'd') + "/x.txt", HostWith({}))), "");
+  // Without the host's names the whole name counts and breaks the limit.
+  EXPECT_EQ(ErrorOf(NormalizeFileName(std::string(120, 'd') + "/x.txt", HostWith({}))), "");
+  EXPECT_EQ(ErrorOf(NormalizeFileName(std::string(120, 'd') + "/" + std::string(12, 'e'),
+                                      HostWith({}))),
+            "the name is longer than 129 characters");
   std::string deep;
   for (int i = 0; i < 15; ++i) deep += "abcdefgh/";
   EXPECT_EQ(ErrorOf(NormalizeFileName(deep + "x.txt", HostWith({}))),

@@ -1,5 +1,7 @@
 // The name lookup over a file system in memory: the host's names first, then each rules
-// level as written, in capitals, and the first case-blind match in byte order.
+// level as written, in capitals, and the first case-blind match in byte order; never its
+// 8.3 form, which is looked up only to refuse a name that the board would have read as
+// another file.
 #include "files/name_lookup.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +41,7 @@ TEST(NameLookup, IgnoresCaseExactMatchFirst) {
       {"bbs/logs/activity.log ", open, "Bbs/logs/activity.log"},
       {"missing.txt", open, "error: No such file or directory"},
       {"nodir\\x.txt", create, "error: No such file or directory"},
-      {"bulletin.ansi", create, "bulletin.ans"},
+      {"bulletin.ansi", create, "bulletin.ansi"},
       {"Bbs\\New.Txt", create, "Bbs/New.Txt"},
       {"c:\\tmp\\board\\bbs\\logs\\activity.log", open, "/tmp/board/Bbs/logs/activity.log"},
       {"c:bbs\\activity.log", open, "error: No such file or directory"},
@@ -50,32 +52,63 @@ TEST(NameLookup, IgnoresCaseExactMatchFirst) {
 }
 
 // What the host has comes first, level by level, and the rules take over from the first
-// level it lacks; names that are all 8.3 are found as before.
+// level it lacks; names that are all 8.3 are found as before. A level missing as written
+// and without regard to case is never its 8.3 form: that is refused when it is another
+// file, else the level is missing, or created as written.
 TEST(NameLookup, HostNamesComeFirst) {
   MemoryFileSystem files;
   files.AddFile("nordlys-board/logs/activity.log.1", "x");
   files.AddFile("nordlys-board/logs/ACTIVITY.LOG", "x");
+  files.AddFile("nordlys-board/bulletin.ans", "x");
+  files.AddFile("nordlys-board/Longdire.cto/x.txt", "x");
   files.AddLink("dangling.link", "nowhere");
+  const auto open = NameUse::kOpenExisting;
+  const auto create = NameUse::kCreateOrReplace;
+  const std::string refused = "\" is another file: write the name you mean";
   struct Row {
     std::string name;
     NameUse use;
     std::string expected;
   } rows[] = {
-      {"nordlys-board/logs/activity.log.1", NameUse::kOpenExisting,
-       "nordlys-board/logs/activity.log.1"},
-      {"nordlys-board/LOGS/activity.log", NameUse::kOpenExisting,
-       "nordlys-board/logs/ACTIVITY.LOG"},
-      {"nordlys-board/logs/activity.log-20261224", NameUse::kOpenExisting,
-       "nordlys-board/logs/ACTIVITY.LOG"},
-      {"nordlys-board/logs/activity.log.2", NameUse::kOpenExisting,
-       "invalid: more than one dot in a name"},
-      {"NORDLYS-BOARD/logs/activity.log.1", NameUse::kOpenExisting,
-       "invalid: more than one dot in a name"},
-      {"nordlys-board/./logs/../logs/activity.log.1", NameUse::kOpenExisting,
-       "nordlys-board/logs/activity.log.1"},
-      {"nordlys-board/bulletin.ansi", NameUse::kCreateOrReplace, "nordlys-board/bulletin.ans"},
-      {"dangling.link", NameUse::kCreateOrReplace, "dangling.link"},
-      {"/board/nordlys-board/logs/activity.log.1", NameUse::kOpenExisting,
+      {"nordlys-board/logs/activity.log.1", open, "nordlys-board/logs/activity.log.1"},
+      {"nordlys-board/LOGS/activity.log", open, "nordlys-board/logs/ACTIVITY.LOG"},
+      {"nordlys-board/logs/activity.log-20261224", open,
+       "error: no file is named \"nordlys-board/logs/activity.log-20261224\"; its 8.3 form "
+       "\"nordlys-board/logs/ACTIVITY.LOG" + refused},
+      {"nordlys-board/logs/activity.log-20261224", create,
+       "error: no file is named \"nordlys-board/logs/activity.log-20261224\"; its 8.3 form "
+       "\"nordlys-board/logs/ACTIVITY.LOG" + refused},
+      {"nordlys-board/LOGS/Activity.Log-20261224", create,
+       "error: no file is named \"nordlys-board/LOGS/Activity.Log-20261224\"; its 8.3 form "
+       "\"nordlys-board/LOGS/ACTIVITY.LOG" + refused},
+      {"nordlys-board/logs/activity.log.2", open, "error: No such file or directory"},
+      {"nordlys-board/logs/activity.log-20261226", open,
+       "error: no file is named \"nordlys-board/logs/activity.log-20261226\"; its 8.3 form "
+       "\"nordlys-board/logs/ACTIVITY.LOG" + refused},
+      {"nordlys-board/logs/activity.lo", open, "error: No such file or directory"},
+      {"NORDLYS-BOARD/logs/activity.log.1", open, "nordlys-board/logs/activity.log.1"},
+      {"nordlys-board/./logs/../logs/activity.log.1", open, "nordlys-board/logs/activity.log.1"},
+      {"nordlys-board/bulletin.ansi", create,
+       "error: no file is named \"nordlys-board/bulletin.ansi\"; its 8.3 form "
+       "\"nordlys-board/BULLETIN.ANS" + refused},
+      {"nordlys-board/bulletin.ans", create, "nordlys-board/bulletin.ans"},
+      {"nordlys-board/Doors.ansi", create, "nordlys-board/Doors.ansi"},
+      {"nordlys-board/doors-usage.txt", create, "nordlys-board/doors-usage.txt"},
+      {"nordlys-board/doors.v2.txt", create, "nordlys-board/doors.v2.txt"},
+      {"nordlys-board/DOORUSAGE", create, "nordlys-board/DOORUSAGE"},
+      {"nordlys-board/doors.txt ", create, "nordlys-board/doors.txt"},  // padding goes
+      {"nordlys-board/logs/activity.log.1 ", open, "nordlys-board/logs/activity.log.1"},
+      // A directory level the same: refused through its 8.3 form, else missing.
+      {"nordlys-board/longdirectoryname/x.txt", open,
+       "error: no directory is named \"nordlys-board/longdirectoryname\"; its 8.3 form "
+       "\"nordlys-board/LONGDIRE.CTO" + refused},
+      {"nordlys-board/longdirectoryname/x.txt", create,
+       "error: no directory is named \"nordlys-board/longdirectoryname\"; its 8.3 form "
+       "\"nordlys-board/LONGDIRE.CTO" + refused},
+      {"nordlys-board/longdire.cto/x.txt", open, "nordlys-board/Longdire.cto/x.txt"},
+      {"nordlys-board/bulletins/x.txt", create, "error: No such file or directory"},
+      {"dangling.link", create, "dangling.link"},
+      {"/board/nordlys-board/logs/activity.log.1", open,
        "/board/nordlys-board/logs/activity.log.1"},
   };
   for (const Row& row : rows) EXPECT_EQ(Found(files, row.name, row.use), row.expected) << row.name;

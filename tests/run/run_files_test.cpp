@@ -132,18 +132,24 @@ TEST_F(RunFilesTest, AsRootTheRestOfTheRunIsCheckedBeforeItGoesOn) {
   run.RefuseUntrusted("activity.log", "doors.txt", "pub/doors.ans");
 }
 
-TEST_F(RunFilesTest, WarningsGoToTheRunsSink) {
+// The board would have cut the name to ACTIVITY.LOG; on this host that is another file.
+TEST_F(RunFilesTest, ALogWhose83FormIsAnotherFileIsNotRead) {
   files.AddFile("ACTIVITY.LOG", "abc\r\n");
-  run.OpenLog("activity.log-20031128");
-  run.Close();
+  EXPECT_EQ(FailureOf([&] { run.OpenLog("activity.log-20031128"); }),
+            "cannot open activity log \"activity.log-20031128\" (ACTIVITY.LOG-20031128): no file "
+            "is named \"activity.log-20031128\"; its 8.3 form \"ACTIVITY.LOG\" is another file: "
+            "write the name you mean");
+  EXPECT_FALSE(run.IsOpen());
+  EXPECT_EQ(warnings, Warnings{});
+}
+
+TEST_F(RunFilesTest, WarningsGoToTheRunsSink) {
   run.CreateOutput("both.txt", "plain bulletin").WriteLine("plain");
   run.Close();
   run.CreateOutput("BOTH.TXT", "ANSI bulletin").WriteLine("ansi");
   run.Close();
   EXPECT_EQ(warnings,
-            (Warnings{"no file is named \"activity.log-20031128\"; the 8.3 rules read it as "
-                      "\"ACTIVITY.LOG\", another file",
-                      "ANSI bulletin \"BOTH.TXT\" is the plain bulletin \"both.txt\" (BOTH.TXT): "
+            (Warnings{"ANSI bulletin \"BOTH.TXT\" is the plain bulletin \"both.txt\" (BOTH.TXT): "
                       "the file holds the last one written alone"}));
   EXPECT_EQ(files.Read("both.txt"), "ansi\r\n");
 }
@@ -169,9 +175,10 @@ TEST_F(RunFilesTest, CreateFailures) {
       {"NODIR\\X.TXT", "cannot create bulletin \"NODIR\\X.TXT\": No such file or directory"},
       {"SUB", "cannot create bulletin \"SUB\": Is a directory"},
       {"A<B", "cannot create bulletin \"A<B\": the character '<' is not allowed in a name"},
-      {"DOORUSAGE.TXT",
-       "cannot create bulletin \"DOORUSAGE.TXT\": a name of more than 8 "
-       "characters may not have an extension"},
+      {"locked.txt-old",
+       "cannot create bulletin \"locked.txt-old\" (LOCKED.TXT-OLD): no file is named "
+       "\"locked.txt-old\"; its 8.3 form \"LOCKED.TXT\" is another file: write the name you "
+       "mean"},
       {"locked.txt", "cannot create bulletin \"locked.txt\": Permission denied"},
   };
   for (const Row& row : rows) {

@@ -68,8 +68,13 @@ TEST(RunSequence, FailuresLeaveTheFilesAsTheyWere) {
       {"plain bulletin in a missing directory", "nodir/plain.txt", "ansi.ans", nullptr, false,
        "cannot create plain bulletin \"nodir/plain.txt\" (NODIR/PLAIN.TXT): No such file or "
        "directory"},
-      {"ANSI bulletin path invalid", "plain.txt", "ansi.ans.x", nullptr, true,
-       "cannot create ANSI bulletin \"ansi.ans.x\": more than one dot in a name"},
+      {"ANSI bulletin path invalid", "plain.txt", "ansi.ans;1", nullptr, true,
+       "cannot create ANSI bulletin \"ansi.ans;1\": the character ';' is not allowed in a name"},
+      {"ANSI bulletin whose 8.3 form is the log", "plain.txt", "activity.log-20261224", nullptr,
+       true,
+       "cannot create ANSI bulletin \"activity.log-20261224\" (ACTIVITY.LOG-20261224): no file "
+       "is named \"activity.log-20261224\"; its 8.3 form \"ACTIVITY.LOG\" is another file: "
+       "write the name you mean"},
       {"plain bulletin on a full device", "/dev/full", "ansi.ans",
        [](MemoryFileSystem& files) { files.AddDevice("/dev/full", 0); }, false,
        "cannot write plain bulletin \"/dev/full\": No space left on device"},
@@ -108,7 +113,7 @@ TEST(RunSequence, FailuresLeaveTheFilesAsTheyWere) {
 }
 
 // The names of a sysop's board: the host's names first, then the rules, each level
-// looked up without regard to case.
+// looked up without regard to case, never through its 8.3 form.
 TEST(RunSequence, TheHostsNamesThenTheRules) {
   struct Row {
     const char* what;
@@ -128,15 +133,16 @@ TEST(RunSequence, TheHostsNamesThenTheRules) {
        {{"logs/activity.log", "x\r\nConnected at 2400 bps on 11-29-03\r\n"},
         {"logs/activity.log-20261224", kLog}},
        "logs/activity.log-20261224", 0, "", "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
-      {"a rotated name that is missing is read as today's", kSettings,
+      {"a rotated name that is missing is not today's log", kSettings,
        {{"logs/activity.log", "x\r\nConnected at 2400 bps on 11-29-03\r\n"}},
-       "logs/activity.log-20031128", 0,
-       "brelvik: warning: no file is named \"logs/activity.log-20031128\"; the 8.3 rules read it "
-       "as \"logs/ACTIVITY.LOG\", another file\n",
-       "  Test BBS - Door Usage 11-29-03 to 11-29-03"},
+       "logs/activity.log-20031128", 1,
+       "brelvik: cannot open activity log \"logs/activity.log-20031128\" "
+       "(logs/ACTIVITY.LOG-20031128): no file is named \"logs/activity.log-20031128\"; its 8.3 "
+       "form \"logs/ACTIVITY.LOG\" is another file: write the name you mean\n",
+       ""},
       {"neither the rotated name nor its 8.3 form", kSettings, {}, "logs/activity.log-20031128", 1,
-       "brelvik: cannot open activity log \"logs/activity.log-20031128\" (LOGS/ACTIVITY.LOG): No "
-       "such file or directory\n",
+       "brelvik: cannot open activity log \"logs/activity.log-20031128\" "
+       "(LOGS/ACTIVITY.LOG-20031128): No such file or directory\n",
        ""},
       {"a misspelt log in a directory the host has", kSettings, {{"logs/activity.log", kLog}},
        "logs/activty.log", 1,
@@ -157,7 +163,7 @@ TEST(RunSequence, TheHostsNamesThenTheRules) {
       {"a bulletin directory that is missing",
        "Test BBS\r\n\r\nbulletins/plain.txt\r\nansi.ans\r\n",
        {{"activity.log", kLog}}, "activity.log", 1,
-       "brelvik: cannot create plain bulletin \"bulletins/plain.txt\" (BULLETIN.S/PLAIN.TXT): No "
+       "brelvik: cannot create plain bulletin \"bulletins/plain.txt\" (BULLETINS/PLAIN.TXT): No "
        "such file or directory\n",
        ""},
       {"the only connection line is line 1", kSettings,
