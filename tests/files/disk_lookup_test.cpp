@@ -29,11 +29,23 @@ std::string Found(const char* name, NameUse use) {
 
 #if defined(_WIN32)
 TEST(DiskLookup, WindowsNamesThemselves) {
-  // Drive letters and case-blind names are the host's own: the name is only shaped.
-  EXPECT_EQ(Found("c:\\bbs\\activity.log", NameUse::kOpenExisting), "C:\\bbs\\activity.log");
-  EXPECT_EQ(Found("bulletin.ansi", NameUse::kCreateOrReplace), "bulletin.ans");
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "bbs");
+  dir.Write("bbs/activity.log", "x");
+  dir.Write("bbs/doors.ans", "x");
+  testing::InDirectory here(dir.Path());
+  // Case-blind names are the host's own: each level is only asked for as written.
+  EXPECT_EQ(Found("BBS\\Activity.Log", NameUse::kOpenExisting), "BBS\\Activity.Log");
+  EXPECT_EQ(Found("bbs/bulletin.ansi", NameUse::kCreateOrReplace), "bbs\\bulletin.ansi");
   EXPECT_EQ(Found("c:doors.txt", NameUse::kCreateOrReplace), "C:doors.txt");
-  EXPECT_EQ(Found("/bbs/DOORUSAGE", NameUse::kCreateOrReplace), "\\bbs\\DOORUSAG.E");
+  EXPECT_EQ(Found("bbs\\DOORUSAGE", NameUse::kCreateOrReplace), "bbs\\DOORUSAGE");
+  // The board would have read the 8.3 form, which here is another file: refused.
+  EXPECT_EQ(Found("bbs\\doors.ansi", NameUse::kCreateOrReplace),
+            "error: no file is named \"bbs\\doors.ansi\"; its 8.3 form \"BBS\\DOORS.ANS\" is "
+            "another file: write the name you mean");
+  EXPECT_EQ(Found("bbs\\activity.log-20261224", NameUse::kOpenExisting),
+            "error: no file is named \"bbs\\activity.log-20261224\"; its 8.3 form "
+            "\"BBS\\ACTIVITY.LOG\" is another file: write the name you mean");
 }
 
 #else
