@@ -3,6 +3,7 @@
 // 8.3 form that the board would have cut it to.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -31,12 +32,21 @@ bool ShowsDate(const std::string& bulletin, const std::string& date) {
   return bulletin.find(date + " to " + date) != std::string::npos;
 }
 
-// Every file under `dir` (the settings files too) and its bytes, by its path from there.
+// A file's path from the board's folder as the host tells one from another: Windows
+// gives a replaced file the case its new name was written in, and tells none apart.
+std::string Key(std::string path) {
+#if defined(_WIN32)
+  for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+#endif
+  return path;
+}
+
+// Every file under `dir` (the settings files too) and its bytes, by its Key.
 std::map<std::string, std::string> FilesIn(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
     if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), dir).generic_string()] =
+      files[Key(fs::relative(entry.path(), dir).generic_string())] =
           testing::ReadFile(entry.path());
     }
   }
@@ -108,12 +118,12 @@ TEST(Names, OnTheDiskAsWrittenNeverThroughThe83Form) {
     // Every other file byte for byte as it was, and no file made but the bulletins.
     std::map<std::string, std::string> after = FilesIn(dir.Path());
     for (const std::string& bulletin : row.written) {
-      ASSERT_EQ(after.count(bulletin), 1u) << bulletin << " not written under that name";
-      EXPECT_TRUE(ShowsDate(after[bulletin], "09-28-92")) << bulletin;
-      after.erase(bulletin);
+      ASSERT_EQ(after.count(Key(bulletin)), 1u) << bulletin << " not written under that name";
+      EXPECT_TRUE(ShowsDate(after[Key(bulletin)], "09-28-92")) << bulletin;
+      after.erase(Key(bulletin));
     }
     std::map<std::string, std::string> kept = before;
-    for (const std::string& bulletin : row.written) kept.erase(bulletin);
+    for (const std::string& bulletin : row.written) kept.erase(Key(bulletin));
     EXPECT_EQ(after, kept);
     if (row.status != 0) continue;
 
@@ -124,12 +134,12 @@ TEST(Names, OnTheDiskAsWrittenNeverThroughThe83Form) {
     EXPECT_EQ(result.err, "");
     after = FilesIn(dir.Path());
     for (const std::string& bulletin : row.written) {
-      ASSERT_EQ(after.count(bulletin), 1u) << bulletin << " not found by the next run";
-      EXPECT_TRUE(ShowsDate(after[bulletin], "09-29-92")) << bulletin;
-      after.erase(bulletin);
+      ASSERT_EQ(after.count(Key(bulletin)), 1u) << bulletin << " not found by the next run";
+      EXPECT_TRUE(ShowsDate(after[Key(bulletin)], "09-29-92")) << bulletin;
+      after.erase(Key(bulletin));
     }
-    kept.erase(row.log_name);
-    after.erase(row.log_name);
+    kept.erase(Key(row.log_name));
+    after.erase(Key(row.log_name));
     EXPECT_EQ(after, kept) << "a file made beside the bulletins";
   }
 }
