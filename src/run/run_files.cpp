@@ -75,26 +75,37 @@ Place RunFiles::Locate(const std::string& path, NameUse use, const std::string& 
   return std::move(*place);
 }
 
-void RunFiles::RefuseUntrusted(std::string_view log_typed, std::string_view plain,
-                               std::string_view ansi) {
-  if (files_.User() != 0) return;
-  // Only the refusal is told here; any other problem is the open's, in its turn.
-  auto vet = [this](std::string_view name, std::string description, NameUse use) {
-    Result<FileName> checked = CheckName(files_, name);
-    if (!checked) return;
-    Result<std::string> path = FindPath(files_, *checked, use);
-    if (!path) return;
-    Result<Place> place = files_.Locate(*path, TrustCheck(files_));
-    if (place.Is(ProblemKind::kUntrusted)) {
-      throw Cannot(use == NameUse::kOpenExisting ? "open" : "create", description,
-                   place.problem().reason);
+void RunFiles::RefuseAhead(std::string_view log_typed, std::string_view plain,
+                           std::string_view ansi) {
+  // Only these refusals are told here; any other problem is the open's, in its turn.
+  auto vet = [this](const Result<FileName>& checked, const std::string& description,
+                    NameUse use) {
+    const char* action = use == NameUse::kOpenExisting ? "open" : "create";
+    const bool bulletin = use == NameUse::kCreateOrReplace;
+    // A bulletin's name the rules refuse (one whose 8.3 form is another file among them)
+    // is refused before the first bulletin is written.
+    if (!checked) {
+      if (bulletin) throw Cannot(action, description, checked.problem().reason);
+      return;
     }
+    Result<std::string> path = FindPath(files_, *checked, use);
+    if (!path) {
+      if (bulletin && path.Is(ProblemKind::kInvalidName)) {
+        throw Cannot(action, description, path.problem().reason);
+      }
+      return;
+    }
+    if (files_.User() != 0) return;
+    Result<Place> place = files_.Locate(*path, TrustCheck(files_));
+    if (place.Is(ProblemKind::kUntrusted)) throw Cannot(action, description, place.problem().reason);
   };
-  vet(kDoorListFile, SettingsDescription(kDoorListFile, "door list"), NameUse::kOpenExisting);
+  Result<FileName> list = CheckName(files_, kDoorListFile);
+  vet(list, SettingsDescription(kDoorListFile, "door list"), NameUse::kOpenExisting);
   Result<FileName> log = CheckName(files_, log_typed);
-  vet(log_typed, DescriptionOf(log_typed, log, "activity log"), NameUse::kOpenExisting);
+  vet(log, DescriptionOf(log_typed, log, "activity log"), NameUse::kOpenExisting);
   for (auto [name, role] : {std::pair(plain, "plain bulletin"), std::pair(ansi, "ANSI bulletin")}) {
-    vet(name, DescriptionOf(name, CheckName(files_, name), role), NameUse::kCreateOrReplace);
+    Result<FileName> checked = CheckName(files_, name);
+    vet(checked, DescriptionOf(name, checked, role), NameUse::kCreateOrReplace);
   }
 }
 

@@ -34,10 +34,12 @@ class RunFiles {
   // A bulletin. Refused, before anything is written, when it is a file the run read. One
   // written in place comes with a warning.
   LineWriter& CreateOutput(std::string_view name, std::string_view role);
-  // As root, once the site settings have named the bulletins and before anything more is
-  // read: refuses (Failure) the door list, the log or a bulletin when another user could
-  // change it or a level on its way. Each open checks again, on what it opens.
-  void RefuseUntrusted(std::string_view log_typed, std::string_view plain, std::string_view ansi);
+  // Once the site settings have named the bulletins, before anything more is read:
+  // refuses (Failure) a bulletin whose name the rules refuse, and, as root, the door
+  // list, the log or a bulletin when another user could change it or a level on its
+  // way, so that no bulletin is written when the other would be refused. Each open
+  // checks again, on what it opens.
+  void RefuseAhead(std::string_view log_typed, std::string_view plain, std::string_view ansi);
   bool IsOpen() const { return reader_.has_value() || writer_.has_value(); }
   // Writes out a writer's buffer first and puts the file in place; throws Failure when
   // that fails.

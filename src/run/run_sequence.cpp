@@ -58,8 +58,8 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   ReadSiteSettings(file.OpenSettings(kSiteSettingsFile, "site settings file"), state.settings);
   file.Close();
   CheckInterrupt();
-  // As root, nothing more is read, and nothing written, on a board another user controls.
-  file.RefuseUntrusted(LogNameAsTyped(command_tail), state.settings.plain_bulletin_path,
+  // Nothing more is read, and nothing written, for a bulletin that would be refused.
+  file.RefuseAhead(LogNameAsTyped(command_tail), state.settings.plain_bulletin_path,
                        state.settings.ansi_bulletin_path);
   ReadDoorList(file.OpenSettings(kDoorListFile, "door list"), state.doors);
   file.Close();

@@ -121,15 +121,15 @@ TEST_F(RunFilesTest, AsRootTheRestOfTheRunIsCheckedBeforeItGoesOn) {
   files.AddFile("/board/pub/doors.ans", "old");
   files.SetOwner("/board/pub/doors.ans", 0);
   const std::string refused =
-      FailureOf([&] { run.RefuseUntrusted("activity.log", "doors.txt", "pub/doors.ans"); });
+      FailureOf([&] { run.RefuseAhead("activity.log", "doors.txt", "pub/doors.ans"); });
   EXPECT_TRUE(refused.starts_with("cannot create ANSI bulletin \"pub/doors.ans\": the directory "
                                   "\"/board/pub\" may be written by group 50 (mode 0775); "))
       << refused;
   EXPECT_EQ(files.Read("/board/pub/doors.ans"), "old");
   // Whatever else is wrong (here: nothing exists) is for the opens to tell, in order.
-  run.RefuseUntrusted("activity.log", "doors.txt", "doors.ans");
+  run.RefuseAhead("activity.log", "doors.txt", "doors.ans");
   files.SetUser(1000);
-  run.RefuseUntrusted("activity.log", "doors.txt", "pub/doors.ans");
+  run.RefuseAhead("activity.log", "doors.txt", "pub/doors.ans");
 }
 
 // The board would have cut the name to ACTIVITY.LOG; on this host that is another file.

@@ -68,10 +68,11 @@ TEST(RunSequence, FailuresLeaveTheFilesAsTheyWere) {
       {"plain bulletin in a missing directory", "nodir/plain.txt", "ansi.ans", nullptr, false,
        "cannot create plain bulletin \"nodir/plain.txt\" (NODIR/PLAIN.TXT): No such file or "
        "directory"},
-      {"ANSI bulletin path invalid", "plain.txt", "ansi.ans;1", nullptr, true,
+      // A name the rules refuse fails before either bulletin is written.
+      {"ANSI bulletin path invalid", "plain.txt", "ansi.ans;1", nullptr, false,
        "cannot create ANSI bulletin \"ansi.ans;1\": the character ';' is not allowed in a name"},
       {"ANSI bulletin whose 8.3 form is the log", "plain.txt", "activity.log-20261224", nullptr,
-       true,
+       false,
        "cannot create ANSI bulletin \"activity.log-20261224\" (ACTIVITY.LOG-20261224): no file "
        "is named \"activity.log-20261224\"; its 8.3 form \"ACTIVITY.LOG\" is another file: "
        "write the name you mean"},
