@@ -721,5 +721,28 @@ TEST(Replace, TheStepsAroundTheRename) {
   }
 }
 
+// A bulletin's directory moved away while the bulletin is written: the new bulletin
+// takes its place in the directory that was opened, wherever it is now, and nothing is
+// left behind in it.
+TEST(Replace, ABulletinDirectoryMovedMidRunKeepsNothingBehind) {
+  if (!std::vector<std::string>{BRELVIK_EMULATOR}.empty()) {
+    GTEST_SKIP() << "the fault is preloaded, which an emulator's own loader would take";
+  }
+  TempDir dir;
+  MakeBoard(dir, "Replace BBS\r\n\r\npub/doors.txt\r\ndoors.ans\r\n");
+  fs::create_directory(dir.Path() / "pub");
+  dir.Write("pub/doors.txt", kOldPlain);
+  testing::ChildLimits limits;
+  limits.environment = {"LD_PRELOAD=" BRELVIK_SYNC_FAULT,
+                        "BRELVIK_FAULT_MOVE_IN_SYNC=" + (dir.Path() / "pub").string() + ":" +
+                            (dir.Path() / "moved").string(),
+                        "ASAN_OPTIONS=verify_asan_link_order=0"};
+  auto result = RunProgram(dir.Path(), {"activity.log"}, limits);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(fs::exists(dir.Path() / "pub"));
+  EXPECT_EQ(Entries(dir.Path() / "moved"), std::set<std::string>{"doors.txt"});
+  EXPECT_EQ(dir.Read("moved/doors.txt"), Expected(kLog).plain);
+}
+
 }  // namespace
 }  // namespace brelvik

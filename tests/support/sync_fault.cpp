@@ -2,7 +2,9 @@
 //   BRELVIK_FAULT_DIRECTORY_SYNC=ERRNO   an fsync of a directory fails with that error;
 //   BRELVIK_FAULT_STOP_IN_SYNC=TEXT      an fsync of a file whose name holds TEXT raises
 //                                        SIGTERM first, as if it came while the file
-//                                        went to disk.
+//                                        went to disk;
+//   BRELVIK_FAULT_MOVE_IN_SYNC=FROM:TO   the first fsync of a file renames the directory
+//                                        FROM to TO first, as if a sysop moved it then.
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,6 +25,14 @@ extern "C" int fsync(int fd) {
     if (const char* error = std::getenv("BRELVIK_FAULT_DIRECTORY_SYNC")) {
       errno = std::atoi(error);
       return -1;
+    }
+  } else if (const char* move = std::getenv("BRELVIK_FAULT_MOVE_IN_SYNC")) {
+    std::string paths = move;
+    std::size_t colon = paths.find(':');
+    static bool moved = false;
+    if (!moved && colon != std::string::npos) {
+      moved = true;
+      ::rename(paths.substr(0, colon).c_str(), paths.substr(colon + 1).c_str());
     }
   } else if (const char* text = std::getenv("BRELVIK_FAULT_STOP_IN_SYNC")) {
     char name[4096];
