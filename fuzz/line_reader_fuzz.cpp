@@ -1,12 +1,14 @@
 // The line reader on arbitrary bytes, read in pieces of a size the input picks, by
 // single lines and by runs of lines with each kernel the processor runs: every way
-// gives the same lines, and every line keeps the line-end rules.
+// gives the same lines, every line keeps the line-end rules, and the reader tells of a
+// last line that holds a line feed as the rules do.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "scan/line_runs.h"
+#include "scan/reference_scan.h"
 #include "text/failure.h"
 #include "text/line_reader.h"
 #include "text/text.h"
@@ -17,6 +19,7 @@ namespace {
 struct Outcome {
   std::vector<std::string> lines;
   bool failed = false;
+  bool unended_line_feed = false;  // the reader's word on the last line, at the end
 };
 
 // The lines of a run: from each line's start to the CR that ends it, NULs dropped.
@@ -38,7 +41,9 @@ void SplitRun(const brelvik::LineRun& run, std::vector<std::string>& lines) {
   if (start != bytes.size() || count != run.lines) std::abort();
 }
 
-Outcome Read(const std::string& bytes, std::size_t chunk, const brelvik::ByteKernels* runs) {
+// `crcrlf`: the settings files' look behind each line end, which must change no line.
+Outcome Read(const std::string& bytes, std::size_t chunk, const brelvik::ByteKernels* runs,
+             bool crcrlf = false) {
   brelvik::LineReader reader(brelvik::MemorySource(bytes, chunk), "fuzz");
   brelvik::LineRuns bulk(reader, runs != nullptr ? *runs : brelvik::BestKernels());
   Outcome out;
@@ -54,7 +59,9 @@ Outcome Read(const std::string& bytes, std::size_t chunk, const brelvik::ByteKer
       }
       if (reader.AtEnd()) break;
       out.lines.emplace_back(reader.ReadLine());
+      if (crcrlf) static_cast<void>(reader.LineEndsInCrCrLf());
     }
+    out.unended_line_feed = reader.UnendedLineFeed();
   } catch (const brelvik::Failure&) {
     out.failed = true;
   }
@@ -86,6 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const brelvik::ByteKernels* kernels : brelvik::RunnableKernels()) {
     Outcome mixed = Read(bytes, chunk * 7, kernels);
     if (single.failed != mixed.failed || single.lines != mixed.lines) std::abort();
+    if (!single.failed && mixed.unended_line_feed != single.unended_line_feed) std::abort();
+  }
+  Outcome looked = Read(bytes, chunk, nullptr, true);
+  if (looked.failed != single.failed || looked.lines != single.lines) std::abort();
+  // The last line holds an LF exactly when the rules, a byte at a time, say so.
+  if (!single.failed &&
+      single.unended_line_feed != brelvik::testing::ReferenceLastLineHoldsLineFeed(bytes)) {
+    std::abort();
   }
 
   std::string joined;

@@ -13,8 +13,10 @@ void ReadDoorList(LineReader& reader, DoorTable& doors) {
     if (number > 1 && reader.AtEnd()) break;
     std::string& name = doors.Door(number).name;
     name = reader.ReadLine();
-    // Saved with Unix line ends: every name would be door 1's.
+    // Saved with Unix line ends: every name would be door 1's. Converted twice: every
+    // door after the first would take another's name.
     if (name.find('\n') != std::string::npos) reader.FailLineFeed(reader.LineNumber());
+    if (reader.LineEndsInCrCrLf()) reader.FailCrCrLf(reader.LineNumber());
   }
   for (DoorSlot& slot : doors.slots) slot.name_field.Assign(slot.name);
 }

@@ -9,8 +9,8 @@ namespace brelvik {
 inline constexpr const char* kDoorListFile = "brelvik2.cfg";
 
 // Line k names door k, up to 80 lines; each name goes into its 25-character field. A
-// name that holds a line feed (a file saved with Unix line ends) fails with
-// LineEndFailure.
+// name that holds a line feed (a file saved with Unix line ends) or ends in CR CR LF
+// (converted twice) fails with LineEndFailure.
 void ReadDoorList(LineReader& reader, DoorTable& doors);
 
 }  // namespace brelvik

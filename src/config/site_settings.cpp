@@ -16,8 +16,10 @@ void ReadSiteSettings(LineReader& reader, SiteSettings& settings) {
                     std::to_string(reader.LineNumber()));
     }
     *value = reader.ReadLine();
-    // Saved with Unix line ends: the whole file reads as one line.
+    // Saved with Unix line ends: the whole file reads as one line. Converted twice: every
+    // line is followed by an empty one.
     if (value->find('\n') != std::string::npos) reader.FailLineFeed(reader.LineNumber());
+    if (reader.LineEndsInCrCrLf()) reader.FailCrCrLf(reader.LineNumber());
   }
 }
 

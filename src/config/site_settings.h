@@ -9,7 +9,7 @@ namespace brelvik {
 inline constexpr const char* kSiteSettingsFile = "brelvik1.cfg";
 
 // The first four lines, exactly as read. A line that holds a line feed (a file saved
-// with Unix line ends) fails with LineEndFailure.
+// with Unix line ends) or ends in CR CR LF (converted twice) fails with LineEndFailure.
 void ReadSiteSettings(LineReader& reader, SiteSettings& settings);
 
 }  // namespace brelvik

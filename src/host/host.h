@@ -46,7 +46,9 @@ class StandardConsole : public ConsoleHost {
 };
 
 // How to give the file at `path` CR LF line ends on this host, for a message about a
-// file saved with Unix line ends.
-std::string HostLineEndAdvice(const std::string& path);
+// file saved with Unix line ends or converted twice; safe to follow twice. A log is never
+// changed in place (the board may be writing it): the advice reads a converted copy.
+enum class LineEndFile { kSettings, kLog };
+std::string HostLineEndAdvice(const std::string& path, LineEndFile file);
 
 }  // namespace brelvik

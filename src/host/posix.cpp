@@ -376,7 +376,7 @@ void PrepareHost() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-std::string HostLineEndAdvice(const std::string& path) {
+std::string HostLineEndAdvice(const std::string& path, LineEndFile use) {
   // Pasted as it is: never taken for an option, quoted for the shell unless plainly safe.
   const std::string file = path.starts_with('-') ? "./" + path : path;
   bool plain = !file.empty();
@@ -390,7 +390,14 @@ std::string HostLineEndAdvice(const std::string& path) {
     for (char c : file) shown += c == '\'' ? std::string("'\\''") : std::string(1, c);
     shown += "'";
   }
-  return "convert it with: sed -i 's/$/\\r/' " + shown;
+  // Every line ends in one CR and its LF however often this runs: LF, CR LF and CR CR LF
+  // alike. The board may be writing its log meanwhile, and sed -i would lose what it
+  // writes while sed renames the file: the log is read from a converted copy.
+  if (use == LineEndFile::kLog) {
+    return "the board may be writing it, so do not change it: give brelvik a converted copy "
+           "each night, for example: sed 's/\\r*$/\\r/' " + shown + " | brelvik /dev/stdin";
+  }
+  return "convert it with: sed -i 's/\\r*$/\\r/' " + shown;
 }
 
 namespace {

@@ -225,7 +225,11 @@ void PrepareHost() {
 }
 
 
-std::string HostLineEndAdvice(const std::string&) {
+std::string HostLineEndAdvice(const std::string&, LineEndFile use) {
+  if (use == LineEndFile::kLog) {
+    return "the board may be writing it, so do not change it: give brelvik a copy saved with "
+           "CR LF (Windows) line ends";
+  }
   return "save it with CR LF (Windows) line ends";
 }
 

@@ -1,5 +1,6 @@
 #include "run/run_sequence.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "text/failure.h"
 #include "board/file_names.h"
 #include "text/interrupt.h"
+#include "text/text.h"
 
 namespace brelvik {
 
@@ -30,7 +32,47 @@ struct RunState {
   // Shown once the run has ended, so that they do not land among the progress lines.
   Warnings warnings;
   RunFiles file;
+  bool scanning = false;  // the log is being read: a line-end failure is the log's
 };
+
+// `brelvik -h` outside a board's directory: an option mistyped, most likely, whichever
+// file is missing first.
+constexpr std::string_view kHelpHint = " (brelvik --help shows how to call it)";
+
+LineReader& OpenSettings(RunFiles& file, std::string_view name, std::string_view role,
+                         std::string_view command_tail) {
+  try {
+    return file.OpenSettings(name, role);
+  } catch (const LineEndFailure&) {
+    throw;
+  } catch (const Failure& failure) {
+    if (!LogNameAsTyped(command_tail).starts_with('-')) throw;
+    throw Failure(failure.what() + std::string(kHelpHint));
+  }
+}
+
+// Settings lines shown in the bulletins that an editor saved in UTF-8: one warning a
+// file, naming the first such line. `line(k)` is line k as read.
+template <class Line>
+void NoteUtf8(const LineReader& reader, std::size_t lines, Line&& line, Warnings& warnings) {
+  std::size_t first = 0;
+  std::size_t more = 0;
+  for (std::size_t k = 1; k <= lines; ++k) {
+    if (!LooksLikeUtf8(line(k))) continue;
+    if (first == 0) {
+      first = k;
+    } else {
+      ++more;
+    }
+  }
+  if (first == 0) return;
+  std::string which = "line " + std::to_string(first);
+  if (more > 0) which += " (and " + std::to_string(more) + " more)";
+  warnings.push_back(reader.Description() + ": " + which +
+                     " is UTF-8 text, but the bulletins are code page 437 and show other "
+                     "letters for it: make the file with iconv, as the README shows under "
+                     "\"Setting up a board\"");
+}
 
 void Report(ConsoleHost& host, std::string_view message) {
   host.WriteError("brelvik: " + std::string(message) + "\n");
@@ -55,13 +97,20 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   RunFiles& file = state.file;
   console.ClearScreen();
   CheckInterrupt();
-  ReadSiteSettings(file.OpenSettings(kSiteSettingsFile, "site settings file"), state.settings);
+  LineReader& settings = OpenSettings(file, kSiteSettingsFile, "site settings file", command_tail);
+  ReadSiteSettings(settings, state.settings);
+  // The board's name is shown; the paths are the host's, which may well be UTF-8.
+  NoteUtf8(settings, 1, [&](std::size_t) { return state.settings.system_name; }, state.warnings);
   file.Close();
   CheckInterrupt();
   // Nothing more is read, and nothing written, for a bulletin that would be refused.
   file.RefuseAhead(LogNameAsTyped(command_tail), state.settings.plain_bulletin_path,
                        state.settings.ansi_bulletin_path);
-  ReadDoorList(file.OpenSettings(kDoorListFile, "door list"), state.doors);
+  LineReader& door_list = OpenSettings(file, kDoorListFile, "door list", command_tail);
+  ReadDoorList(door_list, state.doors);
+  NoteUtf8(door_list, std::min<std::size_t>(door_list.LineNumber(), kDoorCount),
+           [&](std::size_t k) { return state.doors.Door(static_cast<int>(k)).name; },
+           state.warnings);
   file.Close();
   CheckInterrupt();
   // The host's names come first, so the log is looked up as typed, before the capitals.
@@ -70,11 +119,24 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   console.ShowProgressLine(1, kWhite, kBlack, kBanner);
   console.ShowProgressLine(5, kLightRed, kBlack, kAnalyzing);
   CheckInterrupt();
-  ActivityLogScanner(log, state.doors, state.dates);
+  state.scanning = true;
+  const LogLineEnds line_ends = ActivityLogScanner(log, state.doors, state.dates);
+  state.scanning = false;
   if (!state.dates.first_date_found) {
-    state.warnings.push_back(log.Description() +
-                    ": no connection line was examined, so the bulletins show no dates (until "
-                    "the first date is found only lines 2, 4, 6 and so on are examined)");
+    std::string warning = log.Description() +
+                          ": no connection line was examined, so the bulletins show no dates "
+                          "(until the first date is found only lines 2, 4, 6 and so on are "
+                          "examined)";
+    // Line ends gone wrong move the connection lines off the examined ones, or into them.
+    if (line_ends.cr_cr_lf) {
+      warning += "; its lines end in CR CR LF, as after converting it twice, so every second "
+                 "line is empty";
+    }
+    if (line_ends.line_feeds) warning += "; some of its lines hold line feeds, which end no line";
+    if (line_ends.cr_cr_lf || line_ends.line_feeds) {
+      warning += "; " + HostLineEndAdvice(log.HostPath(), LineEndFile::kLog);
+    }
+    state.warnings.push_back(warning);
   }
   file.Close();
   CheckInterrupt();
@@ -96,10 +158,11 @@ void ReportWarnings(ConsoleHost& host, const RunState& state) {
 }
 
 // What the sysop reads: a file saved with Unix line ends says how to convert it here.
-std::string MessageOf(const Failure& failure) {
+std::string MessageOf(const Failure& failure, const RunState& state) {
   std::string message = failure.what();
   if (const auto* line_ends = dynamic_cast<const LineEndFailure*>(&failure)) {
-    message += "; " + HostLineEndAdvice(line_ends->Path());
+    message += "; " + HostLineEndAdvice(line_ends->Path(), state.scanning ? LineEndFile::kLog
+                                                                          : LineEndFile::kSettings);
   }
   return message;
 }
@@ -140,7 +203,7 @@ int RunSequence(std::string_view command_tail, ConsoleHost& host, FileSystem& fi
     AbandonAfterStop(state.file, host);
     console.ResetAttributes();
     ReportWarnings(host, state);
-    Report(host, MessageOf(failure));
+    Report(host, MessageOf(failure, state));
     return 1;
   } catch (const Interrupted& stop) {
     // The file first: a console that takes nothing (a full pipe) must not keep a

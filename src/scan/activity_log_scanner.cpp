@@ -388,10 +388,28 @@ void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable&
   }
 }
 
+// What a run's lines show of line ends gone wrong: an LF that no CR comes right before
+// stands inside a line, and CR CR LF is a line end with an empty line after it. The
+// run's first byte is passed over: an LF there may end the line before the run.
+void NoteLineEnds(std::string_view bytes, LogLineEnds& seen) {
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  for (const char* p = begin + 1; p < end && !(seen.line_feeds && seen.cr_cr_lf); ++p) {
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+    if (p[-1] != '\r') {
+      seen.line_feeds = true;
+    } else if (p - begin >= 2 && p[-2] == '\r') {
+      seen.cr_cr_lf = true;
+    }
+  }
+}
+
 }  // namespace
 
-void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
-                        const ByteKernels& kernels) {
+LogLineEnds ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
+                               const ByteKernels& kernels) {
+  LogLineEnds line_ends;
   const Countable countable(doors);
   LineRuns runs(log, kernels);
   const std::unique_ptr<char[]> text(new char[kLineLimit + 64]);  // a dirty line, gathered
@@ -405,6 +423,7 @@ void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
     if (run.lines > 0) {
       ExamineRun(run, kernels, countable, doors, dates, text.get());
       if (dates.first_date_found != found) watch();
+      if (!dates.first_date_found) NoteLineEnds(run.bytes, line_ends);
       continue;
     }
     if (log.AtEnd()) break;
@@ -414,10 +433,16 @@ void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
     const bool examined = found || (log.LineNumber() + 1) % 2 == 0;
     const std::string_view line = log.ReadLine();
     if (examined) ExamineLine(line, countable, doors, dates);
-    // A log with Unix line ends is one line: it fails once read, as nothing in it counts.
-    if (log.LineNumber() == 1 && log.UnixLineEndsSoFar() && log.AtEnd()) log.FailLineFeed(1);
+    if (!dates.first_date_found && line.find('\n') != std::string_view::npos) {
+      line_ends.line_feeds = true;
+    }
+    // Lines the board wrote with Unix line ends after the last CR LF (or a whole log of
+    // them) merge into its last line: the log fails once read, as they would count for
+    // nothing. The last line is read here, never in a run.
+    if (log.UnendedLineFeed() && log.AtEnd()) log.FailLineFeed(log.LineNumber());
     if (dates.first_date_found != found) watch();
   }
+  return line_ends;
 }
 
 }  // namespace brelvik

@@ -179,9 +179,44 @@ bool LineReader::AtEndSlow() {
   return false;
 }
 
+// Keeps the unread bytes, moved or not, and reads behind them.
+bool LineReader::EnsureBytes(std::size_t count) {
+  while (static_cast<std::size_t>(end_ - pos_) < count) {
+    char* start = pos_;
+    char* stop = end_;
+    const bool got = Refill(start, stop);
+    pos_ = start;
+    if (!got) return false;
+  }
+  return true;
+}
+
+bool LineReader::LineEndsInCrCrLf() {
+  if (ended_) return false;
+  if (pending_cr_) {
+    // The line's CR was the last byte read: an LF after it belongs to it.
+    if (!EnsureByte()) return false;
+    pending_cr_ = false;
+    if (*pos_ == '\n') {
+      ++pos_;
+      return false;
+    }
+  } else if (pos_[-1] != '\r') {
+    return false;  // an LF followed the CR, or no CR ended the line
+  }
+  return EnsureBytes(2) && pos_[0] == '\r' && pos_[1] == '\n';
+}
+
 void LineReader::FailLineFeed(std::size_t line) const {
   throw LineEndFailure(description_ + ": line " + std::to_string(line) +
-                           " holds a line feed: its lines end in LF alone and must end in CR LF",
+                           " holds a line feed: lines that end in LF alone must end in CR LF",
+                       host_path_);
+}
+
+void LineReader::FailCrCrLf(std::size_t line) const {
+  throw LineEndFailure(description_ + ": line " + std::to_string(line) +
+                           " ends in CR CR LF, as after converting it twice: lines must end in "
+                           "CR LF once",
                        host_path_);
 }
 
@@ -260,11 +295,9 @@ std::string_view LineReader::ReadLineSlow() {
   }
   ++line_number_;
   const std::string_view line(start, static_cast<std::size_t>(out - start));
-  // A line that holds an LF never takes the fast path, so line 1 is always judged here.
-  if (line_number_ == 1) {
-    unix_line_ends_ = !pending_cr_ && line.find('\n') != std::string_view::npos &&
-                      line.find('\r') == std::string_view::npos;
-  }
+  // A line that holds an LF never takes the fast path, and one that no CR ends is the
+  // last unless the file grows: a check on it costs next to nothing.
+  if (!pending_cr_ && line.find('\n') != std::string_view::npos) unended_lf_line_ = line_number_;
   return line;
 }
 

@@ -86,13 +86,19 @@ class LineReader {
   const std::string& Description() const { return description_; }
   // The file's path on the host, for advice on converting it; empty for memory.
   void SetHostPath(std::string path) { host_path_ = std::move(path); }
-  // Line `line` holds a line feed: the file was saved with Unix line ends.
+  const std::string& HostPath() const { return host_path_; }
+  // Line `line` holds a line feed: lines were saved with Unix line ends.
   [[noreturn]] void FailLineFeed(std::size_t line) const;
+  // Line `line` ends in CR CR LF: the file was converted to CR LF twice.
+  [[noreturn]] void FailCrCrLf(std::size_t line) const;
   // Lines read so far.
   std::size_t LineNumber() const { return line_number_; }
-  // Line 1 holds a line feed and no CR ended it: so far the file has Unix line ends, and
-  // if it is at its end, it has nothing else.
-  bool UnixLineEndsSoFar() const { return unix_line_ends_; }
+  // The line just read holds a line feed and no CR ended it (the data or a Ctrl-Z did):
+  // if the reader is at its end, the bytes after the file's last line end hold an LF.
+  bool UnendedLineFeed() const { return unended_lf_line_ != 0 && unended_lf_line_ == line_number_; }
+  // Right after ReadLine: whether the CR that ended the line is followed by CR LF, as in
+  // a file converted to CR LF twice. May read ahead; the next line is not changed.
+  bool LineEndsInCrCrLf();
 
  private:
   // The line of `length` bytes at pos_, ended by the CR after it.
@@ -110,6 +116,7 @@ class LineReader {
   bool AtEndSlow();
   std::string_view ReadLineSlow();
   bool EnsureByte();
+  bool EnsureBytes(std::size_t count);
   bool Refill(char*& line_start, char*& line_end);
   std::size_t Pull(char* into, std::size_t size);
   char* AheadArea(int buffer) const;
@@ -143,7 +150,7 @@ class LineReader {
   bool ended_ = false;
   bool pending_cr_ = false;  // a line ended in CR; an LF right after it belongs to it
   std::size_t line_number_ = 0;
-  bool unix_line_ends_ = false;
+  std::size_t unended_lf_line_ = 0;  // the line that UnendedLineFeed() tells of
 };
 
 }  // namespace brelvik

@@ -23,6 +23,11 @@ std::size_t FindText(std::string_view text, std::string_view pattern);
 
 std::string_view TakeRight(std::string_view text, std::size_t n);
 
+// Whether the text is valid UTF-8 that holds at least one multi-byte sequence: most
+// likely saved by an editor in UTF-8 rather than in code page 437, whose letters above
+// 0x7F seldom form such sequences.
+bool LooksLikeUtf8(std::string_view text);
+
 // A fixed-width text. Holds N zero bytes until the first Assign.
 template <std::size_t N>
 class FixedField {

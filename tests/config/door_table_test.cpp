@@ -68,11 +68,15 @@ TEST(DoorTable, ANameHoldingALineFeedFailsAtItsLine) {
   } rows[] = {
       // Saved with Unix line ends: one name that holds them all.
       {"Trade Wars\nUsurper\n",
-       "door list \"brelvik2.cfg\": line 1 holds a line feed: its lines end in LF alone and must "
-       "end in CR LF"},
+       "door list \"brelvik2.cfg\": line 1 holds a line feed: lines that end in LF alone must end "
+       "in CR LF"},
       {"Trade Wars\r\n\r\nUsurper\nTele-Arena\r\n",
-       "door list \"brelvik2.cfg\": line 3 holds a line feed: its lines end in LF alone and must "
-       "end in CR LF"},
+       "door list \"brelvik2.cfg\": line 3 holds a line feed: lines that end in LF alone must end "
+       "in CR LF"},
+      // Converted twice: door 2 would show the empty line, door 3 door 2's name.
+      {"Trade Wars\r\r\nUsurper\r\r\n",
+       "door list \"brelvik2.cfg\": line 1 ends in CR CR LF, as after converting it twice: lines "
+       "must end in CR LF once"},
   };
   for (const Row& row : rows) {
     LineReader reader(MemorySource(row.list), "door list \"brelvik2.cfg\"");

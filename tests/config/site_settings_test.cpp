@@ -62,28 +62,44 @@ TEST(SiteSettings, ALineHoldingALineFeedFailsAtThatLine) {
     const char* message;
   } rows[] = {
       {"My BBS\nx\ndoors.txt\ndoors.ans\n",
-       "settings: line 1 holds a line feed: its lines end in LF alone and must end in CR LF"},
+       "settings: line 1 holds a line feed: lines that end in LF alone must end in CR LF"},
       {"a\r\nb\nc\r\n",
-       "settings: line 2 holds a line feed: its lines end in LF alone and must end in CR LF"},
+       "settings: line 2 holds a line feed: lines that end in LF alone must end in CR LF"},
       // An LF CR pair stays in the line whole.
       {"My BBS\r\nx\r\ndoors.txt\r\ndoors.ans\n\r\n",
-       "settings: line 4 holds a line feed: its lines end in LF alone and must end in CR LF"},
+       "settings: line 4 holds a line feed: lines that end in LF alone must end in CR LF"},
+      // Converted twice: an empty line after every line would shift the later ones.
+      {"My BBS\r\r\nx\r\r\ndoors.txt\r\r\ndoors.ans\r\r\n",
+       "settings: line 1 ends in CR CR LF, as after converting it twice: lines must end in CR LF "
+       "once"},
+      {"My BBS\r\nx\r\ndoors.txt\r\ndoors.ans\r\r\n",
+       "settings: line 4 ends in CR CR LF, as after converting it twice: lines must end in CR LF "
+       "once"},
   };
   for (const Row& row : rows) {
-    LineReader reader(MemorySource(row.file), "settings");
-    reader.SetHostPath("bbs/brelvik1.cfg");
-    SiteSettings settings;
-    try {
-      ReadSiteSettings(reader, settings);
-      ADD_FAILURE() << "accepted: " << row.file;
-    } catch (const LineEndFailure& failure) {
-      EXPECT_STREQ(failure.what(), row.message);
-      EXPECT_EQ(failure.Path(), "bbs/brelvik1.cfg");
+    // Whole, and a byte at a time: the line ends straddle every read.
+    for (std::size_t chunk : {SIZE_MAX, std::size_t{1}}) {
+      LineReader reader(MemorySource(row.file, chunk), "settings");
+      reader.SetHostPath("bbs/brelvik1.cfg");
+      SiteSettings settings;
+      try {
+        ReadSiteSettings(reader, settings);
+        ADD_FAILURE() << "accepted: " << row.file;
+      } catch (const LineEndFailure& failure) {
+        EXPECT_STREQ(failure.what(), row.message);
+        EXPECT_EQ(failure.Path(), "bbs/brelvik1.cfg");
+      }
     }
   }
   SiteSettings settings;
   LineReader clean(MemorySource("a\r\nb\r\nc\r\nd\r\ne\nf\r\n"), "settings");
   EXPECT_NO_THROW(ReadSiteSettings(clean, settings)) << "a fifth line is never read";
+  // An empty line after CR LF, a lone CR before CR LF and CR CR at the end are other shapes.
+  for (const char* file : {"a\r\n\r\nc\r\nd\r\n", "a\rb\r\nc\r\nd\r\n",
+                           "a\r\nb\r\nc\r\nd\r\r"}) {
+    LineReader other(MemorySource(file, 1), "settings");
+    EXPECT_NO_THROW(ReadSiteSettings(other, settings)) << file;
+  }
 }
 
 }  // namespace

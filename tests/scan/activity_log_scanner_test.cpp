@@ -195,41 +195,87 @@ TEST(ActivityLogScanner, ALongLineAtAPassedOverPositionStillFails) {
   EXPECT_THROW(ActivityLogScanner(reader, doors, dates), Failure);
 }
 
-// A log saved with Unix line ends reads as one line: it fails once read, naming line 1,
-// however long it is. One CR anywhere makes it a log of CR lines, read as ever.
-TEST(ActivityLogScanner, ALogWithUnixLineEndsFails) {
+// The bytes after a log's last line end (the whole log if it has none) that hold a line
+// feed are lines the board wrote with Unix line ends, which merge into the last line: the
+// log fails once read, naming that line, however long it is. Line feeds inside earlier
+// lines keep the reading of the line-end rules.
+TEST(ActivityLogScanner, ALastLineHoldingALineFeedFails) {
   std::string long_log;
   while (long_log.size() < 40'000)
     long_log += "Connected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n";
+  std::string many;  // enough CR LF lines for runs of them, and LF lines after
+  for (int i = 0; many.size() < 300'000; ++i) many += "  DOOR #: 1 executed\r\n";
+  const std::size_t many_lines = many.size() / 22;
   struct Row {
     const char* what;
     std::string log;
-    bool fails;
+    std::size_t fails_at;  // 0: read as ever
   } rows[] = {
-      {"short", "x\nConnected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n", true},
-      {"longer than a line may be", long_log, true},
-      {"ended by a Ctrl-Z", "a\nb\n\x1a\r\nDOOR #: 1 executed\r\n", true},
-      {"NULs around", std::string("a\n\0b\n", 6), true},
-      {"one line without a line feed", "Connected at 2400 bps on 09-28-92", false},
-      {"a CR at its end", "a\nb\nc\r", false},
-      {"an LF CR pair", "a\n\rb\n", false},
-      {"CR LF lines", "a\r\nb\r\n", false},
+      {"short", "x\nConnected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n", 1},
+      {"longer than a line may be", long_log, 1},
+      {"ended by a Ctrl-Z", "a\nb\n\x1a\r\nDOOR #: 1 executed\r\n", 1},
+      {"NULs around", std::string("a\n\0b\n", 6), 1},
+      {"an LF CR pair", "a\n\rb\n", 1},
+      {"LF lines after CR LF ones",
+       "x\r\nConnected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\nDOOR #: 1 executed\n"
+       "Connected at 2400 bps on 09-29-92\n",
+       4},
+      {"LF lines after CR LF ones, longer than a line may be", "x\r\ny\r\n" + long_log, 3},
+      {"LF lines after many CR LF ones", many + "DOOR #: 1 executed\nDOOR #: 1 executed\n",
+       many_lines + 1},
+      {"a lone LF after the last CR LF", "a\r\nb\r\n\n", 3},
+      {"an LF CR pair at the end", "a\r\nb\n\r", 2},
+      {"one line without a line feed", "Connected at 2400 bps on 09-28-92", 0},
+      {"line feeds before a CR at its end", "a\nb\nc\r", 0},
+      {"a line feed inside an earlier line", "a\r\nb\nc\r\nd\r\n", 0},
+      {"CR LF lines", "a\r\nb\r\n", 0},
+      {"CR CR LF lines", "a\r\r\nb\r\r\n", 0},
+  };
+  for (const Row& row : rows) {
+    for (std::size_t chunk : {std::size_t{4096}, SIZE_MAX}) {
+      DoorTable doors = NamedDoors();
+      DateRange dates;
+      LineReader reader(MemorySource(row.log, chunk), "log");
+      reader.SetHostPath("logs/activity.log");
+      try {
+        ActivityLogScanner(reader, doors, dates);
+        EXPECT_EQ(row.fails_at, 0u) << row.what;
+      } catch (const LineEndFailure& failure) {
+        EXPECT_NE(row.fails_at, 0u) << row.what;
+        EXPECT_EQ(failure.what(), "log: line " + std::to_string(row.fails_at) +
+                                      " holds a line feed: lines that end in LF alone must end "
+                                      "in CR LF")
+            << row.what;
+        EXPECT_EQ(failure.Path(), "logs/activity.log");
+      }
+    }
+  }
+}
+
+// Why a log gave no dates, as far as its line ends tell: told of the lines read while no
+// first date was known, in bulk or one at a time.
+TEST(ActivityLogScanner, TellsOfLineEndsGoneWrongWhileNoDateIsKnown) {
+  std::string twice;
+  for (int i = 0; twice.size() < 200'000; ++i) twice += "Connected at 2400 bps on 09-28-92\r\r\n";
+  struct Row {
+    const char* what;
+    std::string log;
+    bool line_feeds;
+    bool cr_cr_lf;
+  } rows[] = {
+      {"converted twice", twice, false, true},
+      {"converted twice, short", "Connected at 2400 bps on 09-28-92\r\r\n", false, true},
+      {"line feeds inside lines", "a\nConnected at 2400 bps on 09-28-92\r\nb\r\n", true, false},
+      {"CR LF, no connection line", "a\r\nb\r\nc\r\n\r\n", false, false},
+      {"a date found", "x\r\nConnected at 2400 bps on 09-28-92\r\r\na\nb\r\n", false, false},
   };
   for (const Row& row : rows) {
     DoorTable doors = NamedDoors();
     DateRange dates;
-    LineReader reader(MemorySource(row.log, 4096), "log");
-    reader.SetHostPath("logs/activity.log");
-    try {
-      ActivityLogScanner(reader, doors, dates);
-      EXPECT_FALSE(row.fails) << row.what;
-    } catch (const LineEndFailure& failure) {
-      EXPECT_TRUE(row.fails) << row.what;
-      EXPECT_STREQ(failure.what(),
-                   "log: line 1 holds a line feed: its lines end in LF alone and must end in CR LF")
-          << row.what;
-      EXPECT_EQ(failure.Path(), "logs/activity.log");
-    }
+    LineReader reader(MemorySource(row.log), "log");
+    const LogLineEnds seen = ActivityLogScanner(reader, doors, dates);
+    EXPECT_EQ(seen.line_feeds, row.line_feeds) << row.what;
+    EXPECT_EQ(seen.cr_cr_lf, row.cr_cr_lf) << row.what;
   }
 }
 

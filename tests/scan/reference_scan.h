@@ -20,13 +20,36 @@ inline bool ReferenceConnection(const std::string& line) {
   return year.size() == 2 && year[0] >= '0' && year[0] <= '9' && year[1] >= '0' && year[1] <= '9';
 }
 
-// False when the log has a line the reader refuses (the scan ends there), and when what
-// is read of it (all before a Ctrl-Z) holds a line feed and no carriage return: Unix
-// line ends, which fail once the log is read.
+// Whether the bytes after the last line end of what is read of a log (all before a
+// Ctrl-Z) hold a line feed, by the line-end rules a byte at a time: a CR ends a line
+// unless it follows an LF of the same line (NULs dropped between), an LF right after a
+// CR that ended a line belongs to that line end, and any other LF stays in its line.
+inline bool ReferenceLastLineHoldsLineFeed(std::string_view log) {
+  const std::string_view read = log.substr(0, log.find('\x1a'));
+  bool line_feed = false;     // the line under way holds one
+  bool after_lf = false;      // its last byte kept is an LF
+  bool after_end = false;     // the byte before ended a line with a CR
+  for (char c : read) {
+    const bool ends_before = after_end;
+    after_end = false;
+    if (ends_before && c == '\n') continue;
+    if (c == '\r' && !after_lf) {
+      line_feed = false;
+      after_end = true;
+    } else if (c == '\n') {
+      line_feed = after_lf = true;
+    } else if (c != '\0') {
+      after_lf = false;
+    }
+  }
+  return line_feed;
+}
+
+// False when the log has a line the reader refuses (the scan ends there), and when its
+// last line (the bytes after its last line end, before a Ctrl-Z) holds a line feed:
+// lines with Unix line ends, which fail once the log is read.
 inline bool ReferenceScan(const std::string& log, DoorTable& doors, DateRange& dates) {
-  const std::string_view read = std::string_view(log).substr(0, log.find('\x1a'));
-  const bool unix_line_ends =
-      read.find('\n') != std::string_view::npos && read.find('\r') == std::string_view::npos;
+  const bool unix_last_line = ReferenceLastLineHoldsLineFeed(log);
   LineReader in(MemorySource(log), "log");
   try {
     while (!in.AtEnd()) {
@@ -56,7 +79,7 @@ inline bool ReferenceScan(const std::string& log, DoorTable& doors, DateRange& d
   } catch (const Failure&) {
     return false;
   }
-  return !unix_line_ends;
+  return !unix_last_line;
 }
 
 }  // namespace brelvik::testing

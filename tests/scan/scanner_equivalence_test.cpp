@@ -8,6 +8,7 @@
 
 #include "scan/activity_log_scanner.h"
 #include "scan/reference_scan.h"
+#include "text/failure.h"
 #include "text/text.h"
 #include "support/memory_source.h"
 
@@ -15,6 +16,19 @@ namespace brelvik {
 namespace {
 
 using testing::ReferenceScan;
+
+// The scanner's reading: false when it failed (a last line that holds a line feed, once
+// the whole log is read).
+bool FastScan(const std::string& log, std::size_t reads, const ByteKernels& kernels,
+              DoorTable& doors, DateRange& dates) {
+  LineReader reader(MemorySource(log, reads), "log");
+  try {
+    ActivityLogScanner(reader, doors, dates, kernels);
+  } catch (const LineEndFailure&) {
+    return false;
+  }
+  return true;
+}
 
 // Logs full of what is hard: door texts and near misses, line ends of every kind, NUL
 // bytes, connection lines with odd endings, now and then a Ctrl-Z.
@@ -93,7 +107,9 @@ std::string RandomShapes(std::mt19937& random, std::size_t lines) {
     log += line;
     log += kEnds[roll(random) < 90 ? shape : end(random)];
   }
+  // Now and then LF lines after the last line end (or a Ctrl-Z before them).
   if (roll(random) < 10) log += '\x1a';
+  if (roll(random) < 15) log += roll(random) < 50 ? "  DOOR #: 7 executed\n" : "x\nbps on 01\n\r";
   return log;
 }
 
@@ -115,10 +131,10 @@ TEST(ScannerEquivalence, SameResultsAsTheStraightforwardReading) {
       DateRange fast_dates;
       DateRange plain_dates;
       std::size_t reads = round % 3 == 0 ? SIZE_MAX : chunk(random);
-      LineReader reader(MemorySource(log, reads), "log");
-      ActivityLogScanner(reader, fast, fast_dates, *kernels);
-      ReferenceScan(log, plain, plain_dates);
+      const bool read = FastScan(log, reads, *kernels, fast, fast_dates);
+      const bool readable = ReferenceScan(log, plain, plain_dates);
       const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
+      ASSERT_EQ(read, readable) << where;
       ASSERT_EQ(fast_dates.first, plain_dates.first) << where;
       ASSERT_EQ(fast_dates.last, plain_dates.last) << where;
       for (int k = 1; k <= kDoorCount; ++k) {
@@ -166,14 +182,14 @@ TEST(ScannerEquivalence, LinesInPairsForLong) {
       names.Door(k).name = k % 13 == 0 ? "Q" : "Door" + std::to_string(k);
     DoorTable plain = names;
     DateRange plain_dates;
-    ReferenceScan(log, plain, plain_dates);
+    const bool readable = ReferenceScan(log, plain, plain_dates);
     const std::size_t reads = round % 3 == 0 ? SIZE_MAX : chunk(random);
     for (const ByteKernels* kernels : RunnableKernels()) {
       DoorTable doors = names;
       DateRange dates;
-      LineReader reader(MemorySource(log, reads), "log");
-      ActivityLogScanner(reader, doors, dates, *kernels);
+      const bool read = FastScan(log, reads, *kernels, doors, dates);
       const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
+      ASSERT_EQ(read, readable) << where;
       ASSERT_EQ(dates.first, plain_dates.first) << where;
       ASSERT_EQ(dates.last, plain_dates.last) << where;
       for (int k = 1; k <= kDoorCount; ++k) {
@@ -197,6 +213,9 @@ TEST(ScannerEquivalence, EveryShapeOfLogWhole) {
       {"an LF CR pair inside lines", "\r\n", "\n\r", true},
       {"no connection line", "\r\n", "", false},
       {"a blank line after each", "\r\n\r\n", "", true},
+      {"converted twice", "\r\r\n", "", true},
+      {"LF lines after CR LF ones", "\r\n", "", true},
+      {"an LF inside lines", "\r\n", "\n", true},
   };
   std::mt19937 random(1992);
   for (const Shape& shape : shapes) {
@@ -213,16 +232,22 @@ TEST(ScannerEquivalence, EveryShapeOfLogWhole) {
       }
       log += shape.end;
     }
+    // The board's software changed: a night of lines with Unix line ends after the rest.
+    const bool appended = std::string_view(shape.what) == "LF lines after CR LF ones";
+    for (int i = 0; appended && i < 2'000; ++i) {
+      log += i % 7 == 0 ? "Connected at 2400 bps on 09-29-92\n" : "  DOOR #: 3 executed\n";
+    }
     DoorTable names;
     for (int k = 1; k <= kDoorCount; ++k) names.Door(k).name = "Door" + std::to_string(k);
     DoorTable plain = names;
     DateRange plain_dates;
-    ReferenceScan(log, plain, plain_dates);
+    const bool readable = ReferenceScan(log, plain, plain_dates);
+    EXPECT_EQ(readable, !appended) << shape.what;
     for (const ByteKernels* kernels : RunnableKernels()) {
       DoorTable doors = names;
       DateRange dates;
-      LineReader reader(MemorySource(log), "log");
-      ActivityLogScanner(reader, doors, dates, *kernels);
+      ASSERT_EQ(FastScan(log, SIZE_MAX, *kernels, doors, dates), readable)
+          << shape.what << ", " << kernels->name;
       ASSERT_EQ(dates.first, plain_dates.first) << shape.what << ", " << kernels->name;
       ASSERT_EQ(dates.last, plain_dates.last) << shape.what << ", " << kernels->name;
       for (int k = 1; k <= kDoorCount; ++k) {
@@ -264,13 +289,13 @@ TEST(ScannerEquivalence, CraftedShapesWhole) {
     for (int k = 1; k <= kDoorCount; ++k) names.Door(k).name = "Door" + std::to_string(k);
     DoorTable plain = names;
     DateRange plain_dates;
-    ReferenceScan(log, plain, plain_dates);
+    const bool readable = ReferenceScan(log, plain, plain_dates);
     for (const ByteKernels* kernels : RunnableKernels()) {
       for (std::size_t reads : {SIZE_MAX, std::size_t{4099}}) {
         DoorTable doors = names;
         DateRange dates;
-        LineReader reader(MemorySource(log, reads), "log");
-        ActivityLogScanner(reader, doors, dates, *kernels);
+        ASSERT_EQ(FastScan(log, reads, *kernels, doors, dates), readable)
+            << shape.what << ", " << kernels->name;
         ASSERT_EQ(dates.first, plain_dates.first) << shape.what << ", " << kernels->name;
         ASSERT_EQ(dates.last, plain_dates.last) << shape.what << ", " << kernels->name;
         for (int k = 1; k <= kDoorCount; ++k) {
