@@ -90,6 +90,22 @@ TEST(CommandLine, AnythingElseIsTheLogsPath) {
   EXPECT_TRUE(dir.Exists("plain.txt"));
 }
 
+#if !defined(_WIN32)
+const fs::path kProgram = BRELVIK_COMMAND;  // by name from a shell, under any emulator
+testing::ProgramResult RunShell(const fs::path& dir, const std::string& command,
+                                const std::string& path);
+#endif
+
+// What the log's messages advise, up to the log's name.
+const std::string kLogAdvice =
+    "the board may be writing it, so do not change it: give brelvik a converted copy each "
+    "night, for example: sed 's/\\r*$/\\r/' ";
+// A day of CR LF lines, then the night's LF ones: dates 09-28-92 to 09-29-92, door 1 twice
+// and door 2 once once converted.
+const std::string kMixedLog =
+    "x\r\nConnected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\nDOOR #: 1 executed\n"
+    "Connected at 2400 bps on 09-29-92\nDOOR #: 2 executed\n";
+
 // A sysop's own board, set up on Linux: files saved with Unix line ends fail with the fix
 // and leave the old bulletins as they were; names the host has are read as they are;
 // warnings change nothing; failures say what was looked up and why.
@@ -109,38 +125,79 @@ TEST(SysopBoard, UsualSetUps) {
     std::string err;    // DIR stands for the board's directory
     std::string title;  // line 2 of the plain bulletin, when it is written
     std::string plain_at = "plain.txt";
+    std::string before = "";     // a shell command run in the board first (POSIX only)
+    std::string run_shell = "";  // a shell command that runs the program in place of log_name
+    std::string first_row = "";  // line 6 of the plain bulletin, when it is written
   } rows[] = {
       {"door list saved with LF line ends", kSettings, "Trade Wars\nUsurper\n",
        {{"activity.log", kLog}}, "activity.log", 1,
-       "brelvik: door list \"brelvik2.cfg\" in DIR: line 1 holds a line feed: its lines end in "
-       "LF alone and must end in CR LF; convert it with: sed -i 's/$/\\r/' brelvik2.cfg\n",
+       "brelvik: door list \"brelvik2.cfg\" in DIR: line 1 holds a line feed: lines that end in "
+       "LF alone must end in CR LF; convert it with: sed -i 's/\\r*$/\\r/' brelvik2.cfg\n",
        ""},
       {"settings saved with LF line ends", "Test BBS\n\nplain.txt\nansi.ans\n", kDoors,
        {{"activity.log", kLog}}, "activity.log", 1,
-       "brelvik: site settings file \"brelvik1.cfg\" in DIR: line 1 holds a line feed: its lines "
-       "end in LF alone and must end in CR LF; convert it with: sed -i 's/$/\\r/' brelvik1.cfg\n",
+       "brelvik: site settings file \"brelvik1.cfg\" in DIR: line 1 holds a line feed: lines that "
+       "end in LF alone must end in CR LF; convert it with: sed -i 's/\\r*$/\\r/' brelvik1.cfg\n",
        ""},
       {"one settings line that holds a line feed",
        "Test BBS\r\nSecond\nline\r\nplain.txt\r\nansi.ans\r\n", kDoors, {{"activity.log", kLog}},
        "activity.log", 1,
-       "brelvik: site settings file \"brelvik1.cfg\" in DIR: line 2 holds a line feed: its lines "
-       "end in LF alone and must end in CR LF; convert it with: sed -i 's/$/\\r/' brelvik1.cfg\n",
+       "brelvik: site settings file \"brelvik1.cfg\" in DIR: line 2 holds a line feed: lines that "
+       "end in LF alone must end in CR LF; convert it with: sed -i 's/\\r*$/\\r/' brelvik1.cfg\n",
        ""},
       {"log saved with LF line ends", kSettings, kDoors,
        {{"logs/activity.log", "x\nConnected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n"}},
        "logs/activity.log", 1,
-       "brelvik: activity log \"logs/activity.log\": line 1 holds a line feed: its lines end in "
-       "LF alone and must end in CR LF; convert it with: sed -i 's/$/\\r/' logs/activity.log\n",
+       "brelvik: activity log \"logs/activity.log\": line 1 holds a line feed: lines that end in "
+       "LF alone must end in CR LF; " + kLogAdvice + "logs/activity.log | brelvik /dev/stdin\n",
        ""},
       {"a long log saved with LF line ends", kSettings, kDoors, {{"my log", big_lf_log}},
        "my log", 1,
-       "brelvik: activity log \"my log\": line 1 holds a line feed: its lines end in LF alone and "
-       "must end in CR LF; convert it with: sed -i 's/$/\\r/' 'my log'\n",
+       "brelvik: activity log \"my log\": line 1 holds a line feed: lines that end in LF alone "
+       "must end in CR LF; " + kLogAdvice + "'my log' | brelvik /dev/stdin\n",
        ""},
       {"an option mistyped", kSettings, kDoors, {{"activity.log", kLog}}, "-h", 1,
        "brelvik: cannot open activity log \"-h\" (-H): No such file or directory (brelvik --help "
        "shows how to call it)\n",
        ""},
+      // The board's software writes LF lines after the CR LF ones of the day before.
+      {"LF lines appended after CR LF ones", kSettings, kDoors, {{"activity.log", kMixedLog}},
+       "activity.log", 1,
+       "brelvik: activity log \"activity.log\": line 4 holds a line feed: lines that end in LF "
+       "alone must end in CR LF; " + kLogAdvice + "activity.log | brelvik /dev/stdin\n",
+       ""},
+      {"the advised copy of a log with LF lines", kSettings, kDoors, {{"activity.log", kMixedLog}},
+       "", 0, "", "  Test BBS - Door Usage 09-28-92 to 09-29-92", "plain.txt", "",
+       "sed 's/\\r*$/\\r/' activity.log | brelvik /dev/stdin >/dev/null",
+       "  Trade Wars                   2      Usurper                      1"},
+      {"site settings converted twice", "Test BBS\r\r\n\r\r\nplain.txt\r\r\nansi.ans\r\r\n", kDoors,
+       {{"activity.log", kLog}}, "activity.log", 1,
+       "brelvik: site settings file \"brelvik1.cfg\" in DIR: line 1 ends in CR CR LF, as after "
+       "converting it twice: lines must end in CR LF once; convert it with: sed -i 's/\\r*$/\\r/' "
+       "brelvik1.cfg\n",
+       ""},
+      {"door list converted twice", kSettings, "Trade Wars\r\r\nUsurper\r\r\n",
+       {{"activity.log", kLog}}, "activity.log", 1,
+       "brelvik: door list \"brelvik2.cfg\" in DIR: line 1 ends in CR CR LF, as after converting "
+       "it twice: lines must end in CR LF once; convert it with: sed -i 's/\\r*$/\\r/' "
+       "brelvik2.cfg\n",
+       ""},
+      {"the advised conversion run twice", "Test BBS\n\nplain.txt\nansi.ans\n",
+       "Trade Wars\r\r\nUsurper\r\r\n", {{"activity.log", kLog}}, "activity.log", 0, "",
+       "  Test BBS - Door Usage 09-28-92 to 09-28-92", "plain.txt",
+       "sed -i 's/\\r*$/\\r/' brelvik1.cfg && sed -i 's/\\r*$/\\r/' brelvik2.cfg && "
+       "sed -i 's/\\r*$/\\r/' brelvik1.cfg && sed -i 's/\\r*$/\\r/' brelvik2.cfg",
+       "", "  Trade Wars                   1      Usurper                      0"},
+      {"names saved in UTF-8", "Troms\xc3\xb8 BBS\r\nSysop: \xc3\x85se\r\nplain.txt\r\nansi.ans\r\n",
+       "Caf\xc3\xa9 Wars\r\nUsurper\r\nT\xc3\xa9l\xc3\xa9-Arena\r\n", {{"activity.log", kLog}},
+       "activity.log", 0,
+       "brelvik: warning: site settings file \"brelvik1.cfg\" in DIR: line 1 is UTF-8 text, but "
+       "the bulletins are code page 437 and show other letters for it: make the file with iconv, "
+       "as the README shows under \"Setting up a board\"\n"
+       "brelvik: warning: door list \"brelvik2.cfg\" in DIR: line 1 (and 1 more) is UTF-8 text, "
+       "but the bulletins are code page 437 and show other letters for it: make the file with "
+       "iconv, as the README shows under \"Setting up a board\"\n",
+       "  Troms\xc3\xb8 BBS - Door Usage 09-28-92 to 09-28-92"},
   };
   for (const Row& row : rows) {
     TempDir dir;
@@ -157,7 +214,18 @@ TEST(SysopBoard, UsualSetUps) {
     }
     dir.Write(row.plain_at, "old plain");
     dir.Write("ansi.ans", "old ansi");
+#if defined(_WIN32)
+    if (!row.before.empty() || !row.run_shell.empty()) continue;  // POSIX shell commands
     ProgramResult result = RunProgram(dir.Path(), {board(row.log_name)});
+#else
+    const std::string shell_path = kProgram.parent_path().string() + ":/usr/bin:/bin";
+    if (!row.before.empty()) {
+      ASSERT_EQ(RunShell(dir.Path(), row.before, shell_path).status, 0) << row.what;
+    }
+    ProgramResult result = row.run_shell.empty()
+                               ? RunProgram(dir.Path(), {board(row.log_name)})
+                               : RunShell(dir.Path(), row.run_shell, shell_path);
+#endif
     EXPECT_EQ(result.status, row.status) << row.what;
 #if defined(_WIN32)
     // Windows words its reasons and its advice in its own way.
@@ -172,6 +240,10 @@ TEST(SysopBoard, UsualSetUps) {
       EXPECT_EQ(dir.Read("ansi.ans"), "old ansi") << row.what;
     } else {
       EXPECT_EQ(LineOf(dir.Read(row.plain_at), 2), row.title) << row.what;
+      if (!row.first_row.empty()) {
+        EXPECT_EQ(LineOf(dir.Read(row.plain_at), 6).substr(0, row.first_row.size()), row.first_row)
+            << row.what;
+      }
     }
   }
 }
@@ -193,7 +265,6 @@ TEST(CommandLine, OptionsLeaveTheTerminalAlone) {
 // --- The documents' own examples ---------------------------------------------------
 
 const fs::path kSource = BRELVIK_SOURCE_DIR;
-const fs::path kProgram = BRELVIK_COMMAND;  // by name from a shell, under any emulator
 
 std::string WithCrLf(const std::string& lf_text) {
   std::string out;

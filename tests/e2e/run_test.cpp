@@ -47,6 +47,16 @@ TEST(Run, SettingsAreReadBeforeTheLog) {
   EXPECT_EQ(result.err, "brelvik: cannot open site settings file \"brelvik1.cfg\" in " +
                             std::filesystem::canonical(dir.Path()).string() +
                             ": No such file or directory\n");
+  // `brelvik -h` outside a board's directory: an option mistyped, most likely.
+  auto mistyped = RunProgram(dir.Path(), {"-h"});
+  EXPECT_EQ(mistyped.status, 1);
+  EXPECT_EQ(mistyped.err, "brelvik: cannot open site settings file \"brelvik1.cfg\" in " +
+                              std::filesystem::canonical(dir.Path()).string() +
+                              ": No such file or directory (brelvik --help shows how to call it)\n");
+  dir.Write("brelvik1.cfg", kSettings);
+  mistyped = RunProgram(dir.Path(), {"-h"});
+  EXPECT_NE(mistyped.err.find("cannot open door list \"brelvik2.cfg\""), std::string::npos);
+  EXPECT_NE(mistyped.err.find("(brelvik --help shows how to call it)\n"), std::string::npos);
 }
 
 TEST(Run, MissingLog) {

@@ -4,7 +4,10 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "support/process.h"
 
@@ -13,7 +16,12 @@ namespace brelvik::testing {
 ProgramOnTerminal::ProgramOnTerminal(const std::filesystem::path& dir,
                                      const std::vector<std::string>& args, bool input_terminal) {
   pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ < 0) {
+    // A container or chroot without its own devpts has no terminal to give.
+    throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(errno) +
+                             ": this test runs the program on a pseudo-terminal, which needs "
+                             "/dev/pts mounted (devpts) and /dev/ptmx");
+  }
   if (pid_ == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     if (!input_terminal) {
