@@ -374,6 +374,9 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
     // The PATH of a script or a cron line finds the program built here first.
     std::string command = Replace(line, "PATH=/usr/local/bin:", "PATH=" + kProgram.parent_path().string() + ":");
     command = Replace(command, "/srv/bbs", board.string());
+    // The drop to the board's user is the examples' test (e2e/examples_test.cpp); here the
+    // command runs as whoever runs the tests.
+    command = Replace(command, "/sbin/runuser -u bbs -- ", "");
     std::string path = shell_path;
     if (std::regex_search(command, std::regex(R"(^\d+ \d+ \* \* \* )"))) {
       command = std::regex_replace(command, std::regex(R"(^\d+ \d+ \* \* \* )"), "");
@@ -385,6 +388,7 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       testing::WriteFile(board / "brelvik2.cfg", "Trade Wars\nUsurper\n");
       testing::WriteFile(board / "activity.log", kLog);
       ASSERT_EQ(RunShell(board, command, path).status, 0);
+      ASSERT_EQ(RunShell(board, command, path).status, 0) << "safe to run twice";
       ProgramResult run = RunProgram(board, {"activity.log"});
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
@@ -497,6 +501,19 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       EXPECT_EQ(run.status, 0) << run.err;
       for (const fs::path& file : installed) EXPECT_FALSE(fs::exists(file)) << file;
       EXPECT_TRUE(fs::exists(dir.Path() / "usr-local" / "other"));
+    } else if (example.where != "README script" &&
+               line.find("sed 's/\\r*$/\\r/' logs/activity.log") != std::string::npos) {
+      // A board whose software writes LF logs, read through a converted copy.
+      CopyExampleBoard(board);
+      fs::create_directories(board / "logs");
+      testing::WriteFile(board / "logs" / "activity.log",
+                         Replace(testing::ReadFile(board / "activity.log"), "\r", ""));
+      fs::remove(board / "activity.log");
+      ProgramResult run = RunShell(dir.Path(), command, path);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(testing::ReadFile(board / "doors.ans"),
+                testing::ReadFile(kSource / "examples" / "board" / "doors.ans"));
     } else if (command.find("brelvik") != std::string::npos &&
                line.find("/srv/bbs") != std::string::npos) {
       CopyExampleBoard(board);
@@ -552,66 +569,6 @@ TEST(Documents, TheExampleBoardsFirstCallIsOnLine3) {
   EXPECT_NE(LineOf(log, 12).find("bps on 12-17-98"), std::string::npos);
   std::string plain = testing::ReadFile(kSource / "examples" / "board" / "doors.txt");
   EXPECT_EQ(LineOf(plain, 2).substr(0, 45), "  The Lighthouse BBS - Door Usage 12-17-98 to");
-}
-
-// The lines of a text that are not comments.
-std::string WithoutComments(const std::string& text) {
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end - start + 1);
-    start = end + 1;
-    if (line[0] != '#') out += line;
-  }
-  return out;
-}
-
-// The logrotate snippet the package ships, the one the README shows, run by logrotate on
-// a board of its own: each rotation writes the bulletins from the log it rotated away.
-TEST(Documents, TheLogrotateExampleCountsTheLogItRotated) {
-  const std::string snippet = testing::ReadFile(kSource / "examples" / "logrotate" / "brelvik");
-  const std::string readme = testing::ReadFile(kSource / "README.md");
-  EXPECT_EQ(FencedBlock(readme, "postrotate"), WithoutComments(snippet));
-  const fs::path logrotate = "/usr/sbin/logrotate";
-  if (!fs::exists(logrotate)) GTEST_SKIP() << "no " << logrotate << " (package logrotate)";
-  TempDir dir;
-  const fs::path board = dir.Path() / "bbs";
-  CopyExampleBoard(board);
-  fs::create_directories(board / "logs");
-  fs::rename(board / "activity.log", board / "logs" / "activity.log");
-  std::string config = Replace(snippet, "/srv/bbs", board.string());
-  config = Replace(config, "PATH=/usr/local/bin:", "PATH=" + kProgram.parent_path().string() + ":");
-  testing::WriteFile(dir.Path() / "logrotate.conf", config);
-  const std::string rotate =
-      logrotate.string() + " -f -s " + (dir.Path() / "state").string() + " logrotate.conf";
-
-  ProgramResult first = RunShell(dir.Path(), rotate, "/usr/sbin:/usr/bin:/bin");
-  EXPECT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(first.err, "");
-  EXPECT_TRUE(fs::exists(board / "logs" / "activity.log.1"));
-  EXPECT_EQ(testing::ReadFile(board / "doors.txt"),
-            testing::ReadFile(kSource / "examples" / "board" / "doors.txt"));
-  EXPECT_EQ(testing::ReadFile(board / "doors.ans"),
-            testing::ReadFile(kSource / "examples" / "board" / "doors.ans"));
-
-  // The next day's log: the bulletins are its own, not the older log's.
-  testing::WriteFile(board / "logs" / "activity.log", kLog);
-  ProgramResult second = RunShell(dir.Path(), rotate, "/usr/sbin:/usr/bin:/bin");
-  EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_TRUE(fs::exists(board / "logs" / "activity.log.2.gz"));
-  EXPECT_EQ(LineOf(testing::ReadFile(board / "doors.txt"), 2),
-            "  The Lighthouse BBS - Door Usage 09-28-92 to 09-28-92");
-
-  // A run that fails is reported by logrotate, with the program's message.
-  testing::WriteFile(board / "logs" / "activity.log", "x\nConnected at 2400 bps on 09-29-92\n");
-  ProgramResult failed = RunShell(dir.Path(), rotate, "/usr/sbin:/usr/bin:/bin");
-  EXPECT_NE(failed.status, 0);
-  EXPECT_NE(failed.err.find("brelvik: activity log \"logs/activity.log.1\": line 1 holds a line feed"),
-            std::string::npos)
-      << failed.err;
-  EXPECT_EQ(LineOf(testing::ReadFile(board / "doors.txt"), 2),
-            "  The Lighthouse BBS - Door Usage 09-28-92 to 09-28-92");
 }
 
 #endif  // !_WIN32
