@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "brelvik_emulator.h"
 #include "support/other_user.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -110,9 +111,19 @@ std::vector<std::string> Nights() {
 
 class Examples : public ::testing::Test {
  protected:
+  // As root the jobs run as nobody, in a place nobody reaches; otherwise as the user who
+  // runs the tests, who is then the board's user.
   void SetUp() override {
-    if (!place_.Ready()) GTEST_SKIP() << place_.WhyNot();
-    program_dir_ = fs::path(place_.Limits().program).parent_path().string();
+    if (::geteuid() != 0) {
+      user_ = {::getuid(), ::getgid()};
+      parent_ = fs::temp_directory_path();
+      program_ = BRELVIK_COMMAND;  // by name from a shell, under any emulator
+    } else {
+      if (!place_.Ready()) GTEST_SKIP() << place_.WhyNot();
+      parent_ = place_.Path();
+      program_ = place_.Limits().program;
+    }
+    program_dir_ = fs::path(program_).parent_path().string();
   }
   // The built program found first, where the examples name /usr/local/bin.
   std::string Localised(const std::string& text, const fs::path& board) const {
@@ -122,6 +133,8 @@ class Examples : public ::testing::Test {
   }
   testing::PlaceForNobody place_;
   OtherUser user_ = testing::Nobody();
+  fs::path parent_;       // where boards are made
+  std::string program_;   // the program the jobs find
   std::string program_dir_;
 };
 
@@ -158,7 +171,7 @@ TEST_F(Examples, LogrotateRotatesAndRunsAsTheBoardsUser) {
   ASSERT_NE(user_entry, nullptr);
   const std::string user_name = user_entry->pw_name;
 
-  testing::TempDir work(place_.Path());
+  testing::TempDir work(parent_);
   fs::permissions(work.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
   const fs::path crlf_board = work.Path() / "crlf";
@@ -284,7 +297,7 @@ TEST_F(Examples, CronLinesRunAsTheBoardsUser) {
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     const bool lf = line.find("sed ") != std::string::npos;
-    testing::TempDir work(place_.Path());
+    testing::TempDir work(parent_);
     fs::permissions(work.Path(), fs::perms::all);
     const std::string log = ReadFile(kExamples / "board" / "activity.log");
     const fs::path board = BoardWithLog(work, user_, lf ? WithoutCr(log) : log);
@@ -310,13 +323,13 @@ TEST_F(Examples, SystemdUnitRunsAsItsUser) {
   for (const std::string& exec : {shipped, for_lf}) {
     SCOPED_TRACE(exec);
     const bool lf = exec != shipped;
-    testing::TempDir work(place_.Path());
+    testing::TempDir work(parent_);
     fs::permissions(work.Path(), fs::perms::all);
     const std::string log = ReadFile(kExamples / "board" / "activity.log");
     const fs::path board = BoardWithLog(work, user_, lf ? WithoutCr(log) : log);
     if (fs::exists(analyze)) {
       // systemd finds a bare name in its own path, where this build is not.
-      std::string line = Replace(exec, "brelvik logs/", place_.Limits().program + " logs/");
+      std::string line = Replace(exec, "brelvik logs/", program_ + " logs/");
       std::string text = ReplaceLine(unit, "ExecStart=", "ExecStart=" + line);
       text = Replace(Replace(text, "/srv/bbs", board.string()), "User=bbs",
                      std::string("User=") + user_entry->pw_name);
