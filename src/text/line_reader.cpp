@@ -8,18 +8,16 @@
 
 #include "text/failure.h"
 #include "text/interrupt.h"
+#include "text/read_ahead_ring.h"
 #include "text/text.h"
 
 namespace brelvik {
 
 namespace {
 
-// Room for the longest line plus a large read behind it.
-constexpr std::size_t kReadSize = 64 * 1024;
+constexpr std::size_t kReadSize = ReadAheadRing::kReadSize;
 constexpr std::size_t kBufferSize = LineReader::kBufferSize;
-static_assert(kBufferSize >= kReadSize + kLineLimit + 1);
 constexpr std::size_t kFront = LineReader::kUnreadFront;
-constexpr std::size_t kSlack = LineReader::kUnreadSlack;
 
 // Byte i of the word is p[i] whatever the host's byte order.
 std::uint64_t LoadWord(const char* p) {
@@ -55,56 +53,14 @@ const char* FindLineByte(const char* p, const char* end) {
 }
 
 LineReader::LineReader(std::unique_ptr<ByteSource> source, std::string description)
-    : source_(std::move(source)), description_(std::move(description)) {
-  ring_[0].reset(new char[kFront + kBufferSize + kSlack]());
-  pos_ = end_ = buffer_ = ring_[0].get() + kFront;
+    : ring_(std::make_unique<ReadAheadRing>(std::move(source))),
+      description_(std::move(description)) {
+  pos_ = end_ = buffer_ = ring_->Buffer();
 }
 
-// The source first: it may still be filling the ring.
-LineReader::~LineReader() { source_.reset(); }
+LineReader::~LineReader() = default;
 
-void LineReader::Close() {
-  source_.reset();
-  ahead_ = 0;
-}
-
-char* LineReader::AheadArea(int buffer) const {
-  return ring_[buffer].get() + kFront + (kBufferSize - kReadSize);
-}
-
-// Asks for every buffer of the ring but the buffer.
-void LineReader::StartAhead() {
-  // The rest of the ring, only for a reader in bulk.
-  for (auto& buffer : ring_) {
-    if (!buffer) buffer.reset(new char[kFront + kBufferSize + kSlack]());
-  }
-  for (; ahead_on_ && ahead_ < kRing - 1; ++ahead_) {
-    source_->ReadAhead(AheadArea((current_ + 1 + ahead_) % kRing), kReadSize);
-  }
-}
-
-std::size_t LineReader::Pull(char* into, std::size_t size) {
-  if (ahead_ > 0) {
-    // Every read asked for, in order, and then their bytes a piece at a time.
-    for (int i = 0; i < ahead_; ++i) {
-      char* const area = AheadArea((current_ + 1 + i) % kRing);
-      const std::size_t got = source_->Read(area, kReadSize);
-      queued_[i] = {area, area + got};
-    }
-    queued_count_ = std::exchange(ahead_, 0);
-    queued_at_ = 0;
-  }
-  if (queued_at_ < queued_count_) {
-    // A read that gave nothing gives nothing here too: the end, as the file had it then.
-    Queued& next = queued_[queued_at_];
-    const std::size_t taken = std::min(size, static_cast<std::size_t>(next.end - next.begin));
-    std::memcpy(into, next.begin, taken);
-    next.begin += taken;
-    if (next.begin == next.end) ++queued_at_;
-    return taken;
-  }
-  return source_->Read(into, size);
-}
+void LineReader::Close() { ring_->Close(); }
 
 bool LineReader::Refill(char*& line_start, char*& line_end) {
   // Move the line to the front only when little room is left behind it, so a long line
@@ -118,38 +74,26 @@ bool LineReader::Refill(char*& line_start, char*& line_end) {
   } else {
     pos_ = end_;
   }
-  if (!source_) return false;
-  std::size_t got = Pull(end_, static_cast<std::size_t>(buffer_end - end_));
+  if (!ring_->HasSource()) return false;
+  std::size_t got = ring_->Read(end_, static_cast<std::size_t>(buffer_end - end_));
   end_ += got;
   return got > 0;
 }
 
 bool LineReader::ReadMore() {
   std::size_t kept = static_cast<std::size_t>(end_ - pos_);
-  if (ahead_ > 0 && kept <= kBufferSize - kReadSize) {
-    // The next buffer of the ring becomes the buffer, the unread bytes moved before those
-    // read into it, and the one it was is asked for.
-    const int next = (current_ + 1) % kRing;
-    char* const area = AheadArea(next);
-    std::memcpy(area - kept, pos_, kept);
-    const std::size_t got = source_->Read(area, kReadSize);
-    --ahead_;
-    current_ = next;
-    buffer_ = ring_[next].get() + kFront;
-    pos_ = area - kept;
-    end_ = area + got;
-    if (got == 0) ahead_on_ = false;
-    StartAhead();
-    return got > 0;
+  if (ReadAheadRing::Next next; ring_->TakeNext(pos_, kept, next)) {
+    buffer_ = ring_->Buffer();
+    pos_ = next.unread;
+    end_ = next.end;
+    return end_ > pos_ + kept;
   }
   if (pos_ != buffer_) std::memmove(buffer_, pos_, kept);
   pos_ = buffer_;
   end_ = pos_ + kept;
-  if (!source_ || kept == kBufferSize) return false;
-  std::size_t got = Pull(end_, kBufferSize - kept);
+  if (!ring_->HasSource() || kept == kBufferSize) return false;
+  std::size_t got = ring_->ReadInBulk(end_, kBufferSize - kept);
   end_ += got;
-  if (got == 0) ahead_on_ = false;
-  if (queued_at_ == queued_count_) StartAhead();
   return got > 0;
 }
 

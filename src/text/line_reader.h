@@ -12,6 +12,8 @@
 
 namespace brelvik {
 
+class ReadAheadRing;
+
 inline constexpr char kCtrlZ = 0x1A;
 
 // The bytes the line-end rules treat specially.
@@ -118,33 +120,12 @@ class LineReader {
   bool EnsureByte();
   bool EnsureBytes(std::size_t count);
   bool Refill(char*& line_start, char*& line_end);
-  std::size_t Pull(char* into, std::size_t size);
-  char* AheadArea(int buffer) const;
-  void StartAhead();
   [[noreturn]] void FailTooLong(std::string_view gathered) const;
 
-  std::unique_ptr<ByteSource> source_;
+  std::unique_ptr<ReadAheadRing> ring_;  // the source, and the buffers it reads into
   std::string description_;
   std::string host_path_;
-  // Reading in bulk, the source fills the other buffers of a ring ahead, each behind room
-  // for the line that runs over into it, and one at a time they become the buffer: those
-  // after the buffer's place in the ring, the oldest first. Read a line at a time, the
-  // reader has only the first.
-  static constexpr int kRing = 4;
-  std::unique_ptr<char[]> ring_[kRing];
-  char* buffer_ = nullptr;
-  int current_ = 0;       // the buffer's place
-  int ahead_ = 0;         // how many are asked for
-  bool ahead_on_ = true;  // false once the source gave nothing
-  // What the line-at-a-time reads (which read into the buffer) found read ahead: the
-  // bytes of the buffers after the buffer's place, with none asked for meanwhile.
-  struct Queued {
-    const char* begin;
-    const char* end;
-  };
-  Queued queued_[kRing - 1] = {};
-  int queued_count_ = 0;
-  int queued_at_ = 0;
+  char* buffer_ = nullptr;  // the ring's buffer the reader works in
   char* pos_ = nullptr;
   char* end_ = nullptr;
   bool ended_ = false;
