@@ -16,7 +16,6 @@ namespace brelvik {
 namespace {
 
 constexpr std::size_t kReadSize = ReadAheadRing::kReadSize;
-constexpr std::size_t kBufferSize = LineReader::kBufferSize;
 constexpr std::size_t kFront = LineReader::kUnreadFront;
 
 // Byte i of the word is p[i] whatever the host's byte order.
