@@ -1,6 +1,8 @@
 # Sourced by every stage in .ci/stages/: strict mode, the checkout as the working
 # directory, the build's parallelism, and a check that what the stage's "# needs:"
-# (Debian packages) and "# architectures:" (for apt, foreign ones) lines name is there.
+# (Debian packages), "# architectures:" (for apt, foreign ones) and "# build-deps:" (the
+# build dependencies in debian/control, for each Debian architecture named: "native"
+# for this machine's, a foreign one for a cross build without tests) lines name is there.
 # Only the install stage changes the machine; the others stop here when it has not run.
 set -euo pipefail
 stage_file=$(realpath "$0")
@@ -26,6 +28,15 @@ done
 foreign=$(dpkg --print-foreign-architectures)
 for arch in $(stage_words architectures "$stage_file"); do
   grep -qx "$arch" <<<"$foreign" || missing+=("the $arch architecture in apt")
+done
+# The options of apt-get build-dep and dpkg-checkbuilddeps for one build-deps word.
+build_dep_options() {
+  if [[ $1 == native ]]; then echo ""; else echo "-a $1 -P cross,nocheck"; fi
+}
+for arch in $(stage_words build-deps "$stage_file"); do
+  # shellcheck disable=SC2046 # the options are words
+  dpkg-checkbuilddeps $(build_dep_options "$arch") >/dev/null 2>&1 ||
+    missing+=("the build dependencies in debian/control for $arch")
 done
 if ((${#missing[@]})) && [[ $stage != install ]]; then
   printf -v list '%s, ' "${missing[@]}"

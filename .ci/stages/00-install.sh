@@ -22,4 +22,16 @@ if ((architectures_added || ${#missing[@]})); then
   ((${#missing[@]} == 0)) ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 fi
-echo "installed: ${#packages[@]} packages; architectures: ${architectures[*]}"
+# The package's build dependencies, from debian/control alone: for this machine, and for
+# each foreign architecture a stage cross-builds the package for (no tests there).
+mapfile -t build_deps < <(stage_words build-deps .ci/stages/*.sh)
+for arch in "${build_deps[@]}"; do
+  # shellcheck disable=SC2046 # the options are words
+  dpkg-checkbuilddeps $(build_dep_options "$arch") >/dev/null 2>&1 && continue
+  echo "Installing the build dependencies for $arch"
+  ((architectures_added || ${#missing[@]})) || { apt-get update -qq; architectures_added=1; }
+  # shellcheck disable=SC2046
+  DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends \
+    $(build_dep_options "$arch") ./ </dev/null
+done
+echo "installed: ${#packages[@]} packages; architectures: ${architectures[*]}; build dependencies: ${build_deps[*]}"

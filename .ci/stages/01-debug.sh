@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The README's test command (the debug build, every test) in a private clone, repeated.
-# needs: cmake make g++ pkg-config libgtest-dev libgmock-dev libvterm-dev git ansilove logrotate
+# needs: git
+# build-deps: native
 source "$(dirname "$0")/../lib.sh"
 
 echo "== debug build and every test (the README's test command), from a clone under a private (0700) directory, then repeated in parallel"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test, built with clang.
-# needs: cmake make clang pkg-config libgtest-dev libgmock-dev libvterm-dev ansilove logrotate
+# needs: clang
+# build-deps: native
 source "$(dirname "$0")/../lib.sh"
 
 echo "== clang"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The portable byte-search kernels alone: every test, then the fuzzers for 10 s each.
-# needs: cmake make g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev libvterm-dev
-# needs: ansilove logrotate
+# needs: clang libclang-rt-14-dev
+# build-deps: native
 source "$(dirname "$0")/../lib.sh"
 
 echo "== the portable byte-search kernels: every test, then the fuzzers"

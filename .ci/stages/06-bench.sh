@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmarks, once each on a small log: they work; no time is asserted.
-# needs: cmake make g++ libbenchmark-dev pkg-config libgtest-dev libgmock-dev libvterm-dev time
+# needs: libbenchmark-dev time
+# build-deps: native
 source "$(dirname "$0")/../lib.sh"
 
 echo "== benchmarks, once each on a small log (they show they work; no time is asserted)"

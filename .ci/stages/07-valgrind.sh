@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The debug program under valgrind on the example board, to its bulletins byte for byte.
-# needs: cmake make g++ pkg-config libgtest-dev libgmock-dev libvterm-dev valgrind
+# needs: valgrind
+# build-deps: native
 source "$(dirname "$0")/../lib.sh"
 
 echo "== valgrind on the example board"

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# aarch64 and armhf (Raspberry Pi), s390x (big-endian): every test under qemu-user; .debs.
+# aarch64 and armhf (Raspberry Pi), s390x (big-endian): every test under qemu-user; packages.
 # needs: cmake make g++ pkg-config g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-s390x-linux-gnu
-# needs: qemu-user dpkg-dev lintian file logrotate
+# needs: qemu-user dpkg-dev lintian logrotate git debhelper fakeroot
+# needs: crossbuild-essential-arm64 crossbuild-essential-armhf
+# needs: libc6-dev:arm64 libstdc++-12-dev:arm64 libc6-dev:armhf libstdc++-12-dev:armhf
+# (dpkg-shlibdeps reads what the package needs of the target's runtime from the package
+# database: the runtime's multiarch packages, beside the cross compilers' own copies.)
+# build-deps: arm64 armhf
 # architectures: arm64 armhf s390x
 source "$(dirname "$0")/../lib.sh"
 
@@ -23,27 +28,36 @@ for preset in aarch64 armhf s390x; do
   cross_times+=("$preset: $((SECONDS - start)) s")
 done
 
-# Packages for a Raspberry Pi: the target's architecture, and what lintian says of the
-# amd64 package, no more. The amd64 package is made here too, so the stage runs alone.
-cmake --preset release >/dev/null
-cmake --build --preset release
-(cd build/release && rm -f ./*.deb && cpack -G DEB >/dev/null)
-lintian_tags() {
-  { lintian --tag-display-limit 0 "$1" 2>/dev/null || true; } | sed -E 's/^([A-Z]): [^ ]+ /\1: /' | sort
-}
-amd64_tags=$(lintian_tags build/release/brelvik_*_amd64.deb)
+# Packages for a Raspberry Pi, as the README cross-builds them: each from a fresh clone,
+# with dpkg-buildpackage for the target's architecture (no tests: they ran above), and
+# lintian clean; then the program unpacked from the package, under the emulator with the
+# target's own runtime, on the example board, to the committed bulletins byte for byte.
+source .ci/package.sh
+packages=$(mktemp -d)
+trap 'rm -rf "$packages"' EXIT
 for target in aarch64:arm64 armhf:armhf; do
   preset=${target%%:*}
   arch=${target#*:}
-  (cd "build/$preset" && rm -f ./*.deb && cpack -G DEB >/dev/null)
-  deb=$(ls "build/$preset"/brelvik_*_"$arch".deb)
+  start=$SECONDS
+  package_clone "$packages/$arch/brelvik"
+  package_build "$packages/$arch/brelvik" -a "$arch" -Pcross,nocheck -b
+  package_flags "$packages/$arch/brelvik.log" "$arch"
+  version=$(dpkg-parsechangelog -l "$packages/$arch/brelvik/debian/changelog" -S Version)
+  deb=$packages/$arch/brelvik_${version}_$arch.deb
   test "$(dpkg-deb -f "$deb" Architecture)" = "$arch"
   dpkg-deb -f "$deb" Package Version Architecture Depends
-  tags=$(lintian_tags "$deb")
-  [[ $tags == "$amd64_tags" ]] || {
-    echo "lintian says more or less of $deb than of the amd64 package:"
-    diff <(printf '%s\n' "$amd64_tags") <(printf '%s\n' "$tags") || true
-    exit 1
-  }
+  package_contents "$deb" >/dev/null
+  package_lintian "$packages/$arch/brelvik_${version}_$arch.changes"
+  dpkg-deb -x "$deb" "$packages/$arch/unpacked"
+  mapfile -t emulator <"build/$preset/emulator.txt"
+  work=$(mktemp -d)
+  cp "$packages/$arch/unpacked/usr/share/doc/brelvik/examples/board/"{brelvik1.cfg,brelvik2.cfg,activity.log} "$work"
+  (cd "$work" && "${emulator[@]}" "$packages/$arch/unpacked/usr/bin/brelvik" activity.log >/dev/null)
+  cmp "$work/doors.txt" examples/board/doors.txt
+  cmp "$work/doors.ans" examples/board/doors.ans
+  test "$("${emulator[@]}" "$packages/$arch/unpacked/usr/bin/brelvik" --version)" = "brelvik $version"
+  rm -rf "$work"
+  echo "$arch package: bulletins as committed"
+  cross_times+=("$arch package: $((SECONDS - start)) s")
 done
 printf 'cross targets, seconds each: %s\n' "${cross_times[*]}"
