@@ -60,7 +60,8 @@ dpkg-deb -x "$deb" "$unpacked"
 package_hardening "$unpacked/usr/bin/brelvik"
 
 echo "== a second build from another clone at another path: the same bytes"
-second=$work/another/place/brelvik-clone
+# The same name (a native source tarball holds the directory by its name), another path.
+second=$work/another/place/brelvik
 package_clone "$second"
 package_build "$second"
 for file in "brelvik_${version}_$arch.deb" "brelvik-dbgsym_${version}_$arch.deb" "brelvik_$version.dsc" \
