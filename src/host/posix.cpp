@@ -604,6 +604,26 @@ Result<std::string> DiskFileSystem::CurrentDirectory(std::string_view) {
 
 namespace {
 
+// The root of the tree, reached by climbing from the current directory: its ".." is
+// itself. Not opened by the name "/", which an emulator's library prefix takes for its
+// own root (qemu-user maps every absolute name that exists there).
+Result<Fd> OpenRoot() {
+  Fd at(::open(".", kDirectoryFlags));
+  if (!at.IsOpen()) return ProblemOf(errno);
+  Result<FileStatus> here = StatusOfFd(at.Get());
+  for (int depth = 0; here && depth < 4096; ++depth) {
+    Fd parent(::openat(at.Get(), "..", kDirectoryFlags));
+    if (!parent.IsOpen()) return ProblemOf(errno);
+    Result<FileStatus> above = StatusOfFd(parent.Get());
+    if (!above) return above.problem();
+    if (above->id == here->id) return at;
+    at = std::move(parent);
+    here = above;
+  }
+  if (!here) return here.problem();
+  return ProblemOf(ELOOP);
+}
+
 Place PlaceIn(Fd dir, const std::string& dir_path, std::string name,
               std::optional<FileStatus> entry, bool kernel_link = false) {
   return Place{std::make_unique<FdDirectory>(std::move(dir)), Shown(dir_path), std::move(name),
@@ -635,10 +655,11 @@ Result<Place> DiskFileSystem::Locate(const std::string& path, const LevelCheck& 
     return status;
   };
   auto start_at_root = [&]() -> Result<void> {
-    at = Fd(::open("/", kDirectoryFlags));
+    Result<Fd> root = OpenRoot();
+    if (!root) return root.problem();
+    at = std::move(*root);
     at_path = "/";
-    if (!at.IsOpen()) return ProblemOf(errno);
-    if (auto root = checked("/", at.Get()); !root) return root.problem();
+    if (auto status = checked("/", at.Get()); !status) return status.problem();
     return {};
   };
   if (path.front() == '/') {
@@ -651,17 +672,18 @@ Result<Place> DiskFileSystem::Locate(const std::string& path, const LevelCheck& 
     if (!at_path.ends_with('/')) at_path += '/';
     if (check) {
       // The directories above the current one are on the way too: each is checked as
-      // its ".." opens it, up to the root.
-      Result<FileStatus> root = Status("/");
-      if (!root) return root.problem();
+      // its ".." opens it, up to the root, whose ".." is itself.
       Fd level(::dup(at.Get()));
       std::string level_path = at_path;
-      for (int depth = 0; depth < 4096; ++depth) {
+      for (;;) {
         Result<FileStatus> status = checked(Shown(level_path), level.Get());
         if (!status) return status.problem();
-        if (status->id == root->id) break;
-        level = Fd(::openat(level.Get(), "..", kDirectoryFlags));
-        if (!level.IsOpen()) return ProblemOf(errno);
+        Fd parent(::openat(level.Get(), "..", kDirectoryFlags));
+        if (!parent.IsOpen()) return ProblemOf(errno);
+        Result<FileStatus> above = StatusOfFd(parent.Get());
+        if (!above) return above.problem();
+        if (above->id == status->id) break;
+        level = std::move(parent);
         level_path = ParentPath(level_path);
       }
     }
