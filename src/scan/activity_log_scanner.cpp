@@ -10,6 +10,7 @@
 #include <span>
 
 #include "scan/line_runs.h"
+#include "text/words.h"
 
 namespace brelvik {
 
@@ -209,11 +210,10 @@ std::uint64_t WordAt(const char* p) {
 // time, the last word its last 8 bytes, with no call.
 bool LineHolds(std::string_view raw, char c) {
   if (raw.size() >= 64) return raw.find(c) != std::string_view::npos;
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
   const std::uint64_t wanted = kOnes * static_cast<unsigned char>(c);
   auto holds = [&](std::size_t at) {
     const std::uint64_t x = WordAt(raw.data() + at) ^ wanted;
-    return (x - kOnes) & ~x & (kOnes << 7);  // not 0 exactly when a byte is 0
+    return (x - kOnes) & ~x & kHighs;  // not 0 exactly when a byte is 0
   };
   std::uint64_t found = holds(raw.size() - 8);
   for (std::size_t at = 0; at + 8 < raw.size(); at += 8) found |= holds(at);

@@ -64,6 +64,20 @@ const Runnable& Forms() {
 
 }  // namespace
 
+LineMap::LineMap(std::size_t capacity)
+    : capacity(capacity),
+      // A word per 64 bytes, one more for the last bytes and one that the scan may read
+      // past them (it looks a word ahead).
+      words_(new std::uint64_t[3 * (capacity / 64 + 2)]()),
+      listed_(new MapWord[2 * (capacity / 64 + 2)]) {
+  const std::size_t words = capacity / 64 + 2;
+  ends = words_.get();
+  dirty = ends + words;
+  mark_bytes = dirty + words;
+  marks = listed_.get();
+  pairs = marks + words;
+}
+
 const ByteKernels& BestKernels() { return *Forms().forms[0]; }
 
 std::span<const ByteKernels* const> RunnableKernels() { return {Forms().forms, Forms().count}; }

@@ -7,6 +7,7 @@
 // binary runs on every processor of its architecture.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "text/line_reader.h"
@@ -65,31 +66,46 @@ struct MapWord {
   std::uint64_t odd_lines;
 };
 
+// How far around the data map_lines and last_pair read: the bytes before it (a probe's
+// near bytes, the line end before) and after it (the rest of the last block, and a
+// probe's near bytes beyond that).
+inline constexpr std::size_t kMapReadsBefore = 16;
+inline constexpr std::size_t kMapReadsAfter = 72;
+
 // Whole lines mapped in bulk, one bit a byte: bit i of word i / 64 stands for byte i.
 // The line ends come as every word; the probes, which most words lack, as the words
-// that have them, in order.
+// that have them, in order. It holds room for the map of up to `capacity` bytes, made
+// once: map_lines allocates nothing.
 struct LineMap {
-  std::uint64_t* ends;   // the CRs that end lines: one word per 64 bytes
-  std::uint64_t* dirty;  // those of lines that hold NULs between ordinary bytes: the same
+  explicit LineMap(std::size_t capacity);
+
+  std::uint64_t* ends;        // the CRs that end lines: a word per 64 bytes, and one more
+  std::uint64_t* dirty;       // those of lines that hold NULs between ordinary bytes: the same
   std::uint64_t* mark_bytes;  // every byte of the probes' mark, near bytes or not: the same
-  MapWord* marks;        // the probes' mark: room for a word per 64 bytes, and one more
-  MapWord* pairs;        // the probes' pair: the same
+  MapWord* marks;             // the probes' mark: the words that hold one
+  MapWord* pairs;             // the probes' pair: the same
   std::size_t mark_words = 0;
   std::size_t pair_words = 0;
   std::size_t dirty_words = 0;  // at least the words of `dirty` that are not 0
   std::size_t size = 0;         // bytes of whole lines mapped, from the start
   std::size_t lines = 0;
-  bool stopped = false;  // ended before the whole lines of the data did (see MapLines)
+  bool stopped = false;  // ended before the whole lines of the data did (see map_lines)
+  std::size_t capacity;
+
+ private:
+  std::unique_ptr<std::uint64_t[]> words_;  // ends, dirty and mark_bytes
+  std::unique_ptr<MapWord[]> listed_;       // marks and pairs
 };
 
 struct ByteKernels {
   const char* name;
   // Maps the whole lines at the start of [p, p + size), which must begin a line, under
-  // the line-end rules of the LineReader (line_map.h builds them on bits). It stops
-  // (`stopped`) before the first line that the rules must take one at a time: one that
-  // holds a Ctrl-Z, or that may be longer than `line_limit` bytes. A CR on the last byte
-  // is left for more data. Reads the 16 bytes before p, which must be how the line
-  // before ended (a CR, or a CR and its LF) or NULs, and up to 72 bytes past p + size.
+  // the line-end rules of the LineReader (line_map.h builds them on bits); `size` is at
+  // most the map's capacity. It stops (`stopped`) before the first line that the rules
+  // must take one at a time: one that holds a Ctrl-Z, or that may be longer than
+  // `line_limit` bytes. A CR on the last byte is left for more data. Reads the
+  // kMapReadsBefore bytes before p, which must be how the line before ended (a CR, or a
+  // CR and its LF) or NULs, and the kMapReadsAfter bytes after p + size.
   void (*map_lines)(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
                     LineMap& map);
   // Where the last pair in [p + from, p + before) stands, from p; or SIZE_MAX. Looks back

@@ -4,12 +4,14 @@
 // processors is the mask step alone, which each mask_step_*.cpp supplies as a struct:
 //
 //   static constexpr bool kPopcount;  // std::popcount is one instruction
-//   static std::uint64_t PrefixParity(std::uint64_t x);  // bit i: the parity of bits 0..i
 //   template <std::size_t N> struct Wanted;  // N byte values, made ready for comparing
 //   template <std::size_t N> static Wanted<N> Want(const std::array<char, N>& bytes);
+//       // both from VectorBytes<Bytes> for a step of GCC's and Clang's vector types
 //   template <std::size_t N>
 //   static void Masks(const char* p, const Wanted<N>& wanted, std::uint64_t (&masks)[N]);
 //       // bit j of masks[i] set when p[j] == bytes[i], for the 64 bytes at p
+//   static std::uint64_t PrefixParity(std::uint64_t x);  // optional: bit i, the parity of
+//       // bits 0..i, for a processor with a carry-less multiply (else by shifts)
 //   static constexpr bool kFewBytesAtATime;  // optional: see FewBytesAtATime
 //
 // and `MapLines<Step>` and `LastPair<Step>` are its map_lines and last_pair. For the mask
@@ -19,13 +21,43 @@
 // file's.
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "scan/byte_search.h"
 
 namespace brelvik::kernels {
 namespace {
+
+// A mask step reads a block's 64 bytes and, for a probe, 64 more from each near byte's
+// offset; the tiers look at the two bytes before a block and the one after it. So the
+// last block, which starts at the data's last byte at most, reads 63 bytes and a near
+// byte's offset past it, and the first block that offset before the data.
+constexpr bool ReachesWithin(const Probe& probe) {
+  for (const Probe::Near& near : probe.near) {
+    if (near.offset < -8 || near.offset > 8) return false;
+  }
+  return true;
+}
+static_assert(ReachesWithin(kDoorMark) && ReachesWithin(kBpsOnPair));
+static_assert(8 <= kMapReadsBefore && 63 + 8 < kMapReadsAfter);
+
+// Want for a mask step of GCC's and Clang's vector types: each byte value in every lane.
+template <class Bytes>
+struct VectorBytes {
+  using Lane = std::remove_cvref_t<decltype(std::declval<Bytes>()[0])>;
+  template <std::size_t N>
+  using Wanted = std::array<Bytes, N>;
+  template <std::size_t N>
+  static Wanted<N> Want(const std::array<char, N>& bytes) {
+    Wanted<N> wanted;
+    for (std::size_t i = 0; i < N; ++i) wanted[i] = Bytes{} + static_cast<Lane>(bytes[i]);
+    return wanted;
+  }
+};
 
 // One bit a byte of a 64-byte block: bit i for byte i.
 struct BlockBits {
@@ -38,11 +70,16 @@ struct BlockBits {
   std::uint64_t mark_byte;  // the mark's byte, whatever stands near it
 };
 
-// Bit i set when an odd number of bits stand at or below i: for a processor without a
-// carry-less multiply.
-inline std::uint64_t PrefixParityByShifts(std::uint64_t x) {
-  for (int shift = 1; shift < 64; shift *= 2) x ^= x << shift;
-  return x;
+// Bit i set when an odd number of bits stand at or below i: the step's own where it has
+// one (a carry-less multiply), else by shifts.
+template <class Step>
+std::uint64_t PrefixParity(std::uint64_t x) {
+  if constexpr (requires(std::uint64_t v) { Step::PrefixParity(v); }) {
+    return Step::PrefixParity(x);
+  } else {
+    for (int shift = 1; shift < 64; shift *= 2) x ^= x << shift;
+    return x;
+  }
 }
 
 template <class Classifier>
@@ -92,14 +129,13 @@ struct BlockState {
   }
 
   // After blocks that Simple took, the last of them with these line ends, last byte and
-  // byte before it. Clean when its last byte is not CR or LF, or goes with a line end.
-  bool AfterSimple(std::uint64_t ends, char last, char before) {
+  // byte before it.
+  void AfterSimple(std::uint64_t ends, char last, char before) {
     last_cr = last == '\r' ? 1 : 0;
     before_last_cr = before == '\r' ? 1 : 0;
     last_lf = last == '\n' ? 1 : 0;
     in_line_end = (ends >> 63) | (last_lf & (ends >> 62));
     last_ordinary = last != '\r' && last != '\n' && last != '\0' && last != kCtrlZ ? 1 : 0;
-    return Clean();
   }
 
   // A whole block after a clean one in which no CR comes right after an LF that comes
@@ -107,9 +143,8 @@ struct BlockState {
   // each NUL stands between an ordinary byte and a CR: then a CR ends its line exactly
   // when the byte before it is not an LF. Lone CRs, a NUL before each line end and LF
   // CR pairs inside lines are all of this kind. `next_cr` tells whether the byte after
-  // the block is a CR. False, and nothing changed, for any other block. `plain` says
-  // whether the block would have passed as plain.
-  bool Simple(const BlockBits& bits, std::uint64_t next_cr, std::uint64_t& ends, bool& plain) {
+  // the block is a CR. False, and nothing changed, for any other block.
+  bool Simple(const BlockBits& bits, std::uint64_t next_cr, std::uint64_t& ends) {
     const std::uint64_t cr = bits.cr;
     const std::uint64_t lf = bits.lf;
     const std::uint64_t nul = bits.nul;
@@ -123,7 +158,6 @@ struct BlockState {
       return false;
     }
     ends = cr & ~after_lf;
-    plain = (nul | (lf & ~((cr << 1) | last_cr))) == 0;
     last_cr = cr >> 63;
     before_last_cr = (cr >> 62) & 1;
     last_lf = lf >> 63;
@@ -198,8 +232,7 @@ inline bool SimpleBlock(const char* p, BlockBits& bits) {
   state.last_lf = before_lf;
   state.last_ordinary = before_ordinary;
   std::uint64_t ends;
-  bool plain;
-  if (!state.Simple(bits, p[64] == '\r' ? 1 : 0, ends, plain)) return false;
+  if (!state.Simple(bits, p[64] == '\r' ? 1 : 0, ends)) return false;
   bits.cr = ends;
   return true;
 }
@@ -221,7 +254,7 @@ template <class Step, bool WithPairs>
 struct Classifier {
   static constexpr bool kPairs = WithPairs;
   static constexpr bool kPopcount = Step::kPopcount;
-  static std::uint64_t PrefixParity(std::uint64_t x) { return Step::PrefixParity(x); }
+  static std::uint64_t PrefixParity(std::uint64_t x) { return kernels::PrefixParity<Step>(x); }
   explicit Classifier(const Probes& wanted) : marks(wanted.marks), bytes(Step::Want(AllBytes())) {}
 
   // The line bytes and each probe's byte. The bytes near a probe's are looked at only
@@ -241,7 +274,9 @@ struct Classifier {
   static std::uint64_t Confirmed(const char* p, std::uint64_t found) {
     if (kFew) {
       // Each found byte, for a step whose masks of 64 bytes cost more than a few looks;
-      // past two of them, the masks.
+      // past two of them, the masks. (Measured 2026-12-25 on x86-64, an AMD EPYC with
+      // AVX-512 in a virtual machine, the portable words: up to eight looks ran 7% more
+      // instructions on a log dense with '#'.)
       std::uint64_t confirmed = found;
       std::uint64_t left = found;
       for (int n = 0; left != 0 && n < 2; left &= left - 1, ++n) {
@@ -311,6 +346,7 @@ void TrimWords(MapWord* words, std::size_t& count, std::size_t last, std::uint64
 template <class Classifier>
 void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::size_t line_limit,
                   LineMap& map) {
+  assert(size <= map.capacity);
   const Classifier classify(probes);
   BlockState state;
   map.size = 0;
@@ -362,7 +398,11 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   std::size_t w = 0;
   bool stop = false;
   // After a block with NULs between ordinary bytes the next few most likely have them as
-  // well: straight to the full rules, which take any block, for this many more.
+  // well: straight to the full rules, which take any block, for this many more. Measured
+  // 2026-12-30 on x86-64, an AMD EPYC (family 26 model 2) with AVX-512 in a virtual
+  // machine, cachegrind on 16 MiB logs: without it the portable words run 2 to 3% more
+  // instructions (plain, nul, nulletter, hashnul) and the vector steps 2% fewer; any
+  // count from 2 to 16 runs the same. In-memory times moved within the machine's noise.
   constexpr int kFullAfterTextNuls = 8;
   int full_left = 0;
   // A block's bits as Full gives them, once made: a block that is not plain is taken by
@@ -397,7 +437,9 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       bool clean = state.Clean();  // else NULs in text carried over: the full rules
       const std::size_t start = w;
       std::uint64_t ends = 0;
-      // A few at a time: plain blocks, cheaper to check, may come back.
+      // A few at a time: plain blocks, cheaper to check, may come back. (Eight: set
+      // 2026-12-22 on x86-64, an AMD EPYC with AVX-512 in a virtual machine, with AVX2
+      // then the best step; not measured since.)
       auto simple = [&] {
         bits = bits_of(w);
         known = w;

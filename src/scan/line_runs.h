@@ -3,7 +3,6 @@
 // map of where each ends and where the scan's bytes stand.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "scan/byte_search.h"
@@ -15,8 +14,8 @@ namespace brelvik {
 // each byte (LineMap) for the CR that ends each line and where the watched bytes stand.
 // No line of a run holds a Ctrl-Z. In a line that `dirty` does not name, a search of the
 // raw bytes for a text without CR, LF or NUL finds exactly what a search of the line
-// would; a dirty one holds NULs between ordinary bytes. The 16 bytes before a run (NULs
-// or line ends) and the 64 after it may be read too.
+// would; a dirty one holds NULs between ordinary bytes. The kMapReadsBefore bytes before
+// a run (NULs or line ends) and the kMapReadsAfter after it may be read too.
 struct LineRun {
   std::string_view bytes;
   const std::uint64_t* ends = nullptr;   // a word per 64 bytes, and one more that may be read
@@ -47,11 +46,7 @@ class LineRuns {
   LineReader& reader_;
   const ByteKernels& kernels_;
   Probes probes_;
-  std::unique_ptr<std::uint64_t[]> ends_;
-  std::unique_ptr<std::uint64_t[]> dirty_;
-  std::unique_ptr<std::uint64_t[]> mark_bytes_;
-  std::unique_ptr<MapWord[]> marks_;
-  std::unique_ptr<MapWord[]> pairs_;
+  LineMap map_;  // of the reader's buffer, whatever it holds
 };
 
 }  // namespace brelvik

@@ -21,26 +21,15 @@
 #endif
 
 #include "scan/line_map.h"
+#include "scan/carryless_parity.h"
 
 namespace brelvik::kernels {
 namespace {
 
-struct Avx2 {
+using Bytes = char __attribute__((vector_size(32)));
+
+struct Avx2 : VectorBytes<Bytes>, CarrylessParity {
   static constexpr bool kPopcount = true;
-  // A carry-less product with all ones is the prefix parity, in one instruction.
-  static std::uint64_t PrefixParity(std::uint64_t x) {
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(
-        _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(x)), _mm_set1_epi8(-1), 0)));
-  }
-  using Bytes = char __attribute__((vector_size(32)));
-  template <std::size_t N>
-  using Wanted = std::array<Bytes, N>;
-  template <std::size_t N>
-  static Wanted<N> Want(const std::array<char, N>& bytes) {
-    Wanted<N> wanted;
-    for (std::size_t i = 0; i < N; ++i) wanted[i] = Bytes{} + bytes[i];
-    return wanted;
-  }
   template <std::size_t N>
   static void Masks(const char* p, const Wanted<N>& wanted, std::uint64_t (&masks)[N]) {
     Bytes low;

@@ -17,18 +17,10 @@
 namespace brelvik::kernels {
 namespace {
 
-struct Neon {
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+
+struct Neon : VectorBytes<Bytes> {
   static constexpr bool kPopcount = true;
-  static std::uint64_t PrefixParity(std::uint64_t x) { return PrefixParityByShifts(x); }
-  using Bytes = std::uint8_t __attribute__((vector_size(16)));
-  template <std::size_t N>
-  using Wanted = std::array<Bytes, N>;
-  template <std::size_t N>
-  static Wanted<N> Want(const std::array<char, N>& bytes) {
-    Wanted<N> wanted;
-    for (std::size_t i = 0; i < N; ++i) wanted[i] = Bytes{} + static_cast<std::uint8_t>(bytes[i]);
-    return wanted;
-  }
   template <std::size_t N>
   static void Masks(const char* p, const Wanted<N>& wanted, std::uint64_t (&masks)[N]) {
     Bytes block[4];

@@ -4,34 +4,19 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "scan/byte_search.h"
+#include "text/words.h"
 #include "scan/line_map.h"
 
 namespace brelvik::kernels {
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
-constexpr std::uint64_t kHighs = 0x8080808080808080u;
+constexpr std::uint64_t kLows = ~kHighs;
 
 struct Words {
   static constexpr bool kPopcount = false;
   static constexpr bool kFewBytesAtATime = true;  // a probe's bytes near it: each found looked at
-  static std::uint64_t PrefixParity(std::uint64_t x) { return PrefixParityByShifts(x); }
-
-  // Byte i of the word is p[i] whatever the host's byte order.
-  static std::uint64_t Load(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) {
-      word = ((word & 0x00000000FFFFFFFFu) << 32) | ((word >> 32) & 0x00000000FFFFFFFFu);
-      word = ((word & 0x0000FFFF0000FFFFu) << 16) | ((word >> 16) & 0x0000FFFF0000FFFFu);
-      word = ((word & 0x00FF00FF00FF00FFu) << 8) | ((word >> 8) & 0x00FF00FF00FF00FFu);
-    }
-    return word;
-  }
   // The high bit of each byte of the word that is the byte `bytes` holds eight times, exactly.
   static std::uint64_t Equal(std::uint64_t word, std::uint64_t bytes) {
     const std::uint64_t x = word ^ bytes;
@@ -74,7 +59,7 @@ struct Words {
 #pragma GCC unroll 8  // each word's place a constant, and no count kept
 #endif
     for (int at = 0; at < 64; at += 8) {
-      const std::uint64_t word = Load(p + at);
+      const std::uint64_t word = LoadWord(p + at);
       // A wanted byte below 0x80 matches only a byte of the word below 0x80, and the
       // borrow test also marks bytes of 0x80 and above: one mask of the word's bytes
       // below 0x80 takes those out for every such test at once.
@@ -123,7 +108,9 @@ struct Words {
         }
       }
       const std::uint64_t rest = marked & (marked - 1);
-      if ((rest & (rest - 1)) == 0) {  // one or two
+      // One or two a byte at a time, more whole (set 2026-12-24 on x86-64, an AMD EPYC
+      // with AVX-512 in a virtual machine).
+      if ((rest & (rest - 1)) == 0) {
         for (; marked != 0; marked &= marked - 1) {
           const int byte = std::countr_zero(marked) / 8;
           const char c = p[at + byte];

@@ -15,18 +15,10 @@
 namespace brelvik::kernels {
 namespace {
 
-struct Sse2 {
+using Bytes = char __attribute__((vector_size(16)));
+
+struct Sse2 : VectorBytes<Bytes> {
   static constexpr bool kPopcount = false;  // not every x86-64 processor has POPCNT
-  static std::uint64_t PrefixParity(std::uint64_t x) { return PrefixParityByShifts(x); }
-  using Bytes = char __attribute__((vector_size(16)));
-  template <std::size_t N>
-  using Wanted = std::array<Bytes, N>;
-  template <std::size_t N>
-  static Wanted<N> Want(const std::array<char, N>& bytes) {
-    Wanted<N> wanted;
-    for (std::size_t i = 0; i < N; ++i) wanted[i] = Bytes{} + bytes[i];
-    return wanted;
-  }
   template <std::size_t N>
   static void Masks(const char* p, const Wanted<N>& wanted, std::uint64_t (&masks)[N]) {
     Bytes block[4];

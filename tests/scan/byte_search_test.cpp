@@ -72,13 +72,11 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
                                             std::string(14, 'D') + "x\r"};
       std::string buffer = kBefore[round % 3] + RandomBytes(random, size) + std::string(128, 'z');
       const char* p = buffer.data() + 16;
-      std::vector<std::uint64_t> ends(size / 64 + 2);
-      std::vector<std::uint64_t> dirty(size / 64 + 2);
-      std::vector<std::uint64_t> mark_bytes(size / 64 + 2);
-      std::vector<MapWord> marks(size / 64 + 2);
-      std::vector<MapWord> pairs(size / 64 + 2);
-      LineMap map{ends.data(), dirty.data(), mark_bytes.data(), marks.data(), pairs.data()};
+      LineMap map(size);
       kernels->map_lines(p, size, probes, kLineLimit, map);
+      const std::uint64_t* ends = map.ends;
+      const std::uint64_t* dirty = map.dirty;
+      const std::uint64_t* mark_bytes = map.mark_bytes;
       const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
 
       // The ends found are the first ones the rules give, and the run ends with a line.
@@ -123,7 +121,7 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
       }
 
       // The words listed hold exactly the marks and pairs of the run.
-      auto check = [&](const std::vector<MapWord>& words, std::size_t count, auto&& is_one,
+      auto check = [&](const MapWord* words, std::size_t count, auto&& is_one,
                        const char* what) {
         std::size_t at = 0;
         for (std::size_t w = 0; w * 64 < map.size; ++w) {
@@ -153,11 +151,11 @@ TEST(ByteSearch, MapLinesKeepsTheLineEndRules) {
         EXPECT_EQ(at, count) << where << ", " << what;
       };
       check(
-          marks, map.mark_words,
+          map.marks, map.mark_words,
           [&](std::size_t i) { return p[i] == '#' && p[i - 5] == 'D' && p[i + 1] == ':'; },
           "marks");
       check(
-          pairs, map.pair_words,
+          map.pairs, map.pair_words,
           [&](std::size_t i) { return p[i] == 'b' && p[i + 1] == 'p' && p[i + 5] == 'n'; },
           "pairs");
     }
@@ -214,12 +212,7 @@ TEST(ByteSearch, MapLinesStopsBeforeWhatLinesMustBeReadOneAtATime) {
       const std::string bytes =
           std::string(14, '\0') + "\r\n" + lines + row.trouble + line + std::string(128, 'z');
       const std::size_t size = bytes.size() - 144;
-      std::vector<std::uint64_t> ends(size / 64 + 2);
-      std::vector<std::uint64_t> dirty(size / 64 + 2);
-      std::vector<std::uint64_t> mark_bytes(size / 64 + 2);
-      std::vector<MapWord> words(size / 64 + 2);
-      std::vector<MapWord> pairs(size / 64 + 2);
-      LineMap map{ends.data(), dirty.data(), mark_bytes.data(), words.data(), pairs.data()};
+      LineMap map(size);
       kernels->map_lines(bytes.data() + 16, size, Probes{}, kLineLimit, map);
       EXPECT_TRUE(map.stopped) << kernels->name << ", " << row.what;
       EXPECT_EQ(map.size, lines.size()) << kernels->name << ", " << row.what;
