@@ -1,14 +1,16 @@
 // The line reader on arbitrary bytes, read in pieces of a size the input picks, by
-// single lines and by runs of lines with each kernel the processor runs: every way
+// single lines and by runs of lines with each kernel tested here: every way
 // gives the same lines, every line keeps the line-end rules, and the reader tells of a
 // last line that holds a line feed as the rules do.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "scan/line_runs.h"
 #include "scan/reference_scan.h"
+#include "scan/tested_kernels.h"
 #include "text/failure.h"
 #include "text/line_reader.h"
 #include "text/text.h"
@@ -79,6 +81,12 @@ std::string WithoutLineBytes(std::string_view text) {
 
 }  // namespace
 
+// Which kernels the run holds to the rules, in its log.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::fprintf(stderr, "kernels tested: %s\n", brelvik::testing::TestedKernelNames().c_str());
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::size_t chunk = 1 + data[0] % 97;
@@ -90,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes = repeated;
   }
   Outcome single = Read(bytes, chunk, nullptr);
-  for (const brelvik::ByteKernels* kernels : brelvik::RunnableKernels()) {
+  for (const brelvik::ByteKernels* kernels : brelvik::testing::TestedKernels()) {
     Outcome mixed = Read(bytes, chunk * 7, kernels);
     if (single.failed != mixed.failed || single.lines != mixed.lines) std::abort();
     if (!single.failed && mixed.unended_line_feed != single.unended_line_feed) std::abort();

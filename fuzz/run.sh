@@ -16,7 +16,9 @@ for target in line_reader scan file_names whole_run; do
   if ! (cd "$build/findings" &&
     "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$build/findings/" \
-      -max_len=65536 "$corpus" "$here/fuzz/seeds/$target" 2>&1 | tail -n 12); then
+      -max_len=65536 "$corpus" "$here/fuzz/seeds/$target" 2>&1 |
+      awk '/^kernels tested:/ { print; next } { last[++n % 12] = $0 }
+           END { for (i = n - 11; i <= n; i++) if (i > 0) print last[i % 12] }'); then
     echo "$target: a finding, kept in $build/findings"
     exit 1
   fi

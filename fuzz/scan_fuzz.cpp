@@ -1,14 +1,22 @@
 // The scan on arbitrary logs, read in pieces of a size the input picks, with each
-// kernel the processor runs: the dates and every door's count are those of the plainest
+// kernel tested here (scan/tested_kernels.h): the dates and every door's count are those of the plainest
 // reading of the rules (tests/scan/reference_scan.h), and so is a line too long to read.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "scan/activity_log_scanner.h"
 #include "scan/reference_scan.h"
+#include "scan/tested_kernels.h"
 #include "text/failure.h"
 #include "support/memory_source.h"
+
+// Which kernels the run holds to the rules, in its log.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::fprintf(stderr, "kernels tested: %s\n", brelvik::testing::TestedKernelNames().c_str());
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -21,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   brelvik::DoorTable expected = names;
   brelvik::DateRange expected_dates;
   const bool readable = brelvik::testing::ReferenceScan(log, expected, expected_dates);
-  for (const brelvik::ByteKernels* kernels : brelvik::RunnableKernels()) {
+  for (const brelvik::ByteKernels* kernels : brelvik::testing::TestedKernels()) {
     brelvik::DoorTable doors = names;
     brelvik::DateRange dates;
     brelvik::LineReader reader(brelvik::MemorySource(log, chunk), "fuzz");

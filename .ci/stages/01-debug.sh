@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The README's test command (the debug build, every test) in a private clone, repeated.
-# needs: git
+# needs: git libsimde-dev
 # build-deps: native
 source "$(dirname "$0")/../lib.sh"
 
@@ -16,3 +16,6 @@ git ls-files -z --others --exclude-standard | tar --null -T - -cf - | tar -C "$p
 cd "$private/brelvik"
 cmake --workflow --preset debug
 ctest --preset debug --repeat until-fail:5 -j "$((2 * jobs))"
+# The AVX-512 step's code ran, whatever this processor has: through SIMDe too.
+ctest --preset debug -N -R '/avx512_simde$' | grep -q 'Total Tests: [1-9]' ||
+  { echo "the tests did not run the AVX-512 step through SIMDe"; exit 1; }

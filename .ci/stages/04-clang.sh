@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every test, built with clang.
-# needs: clang
+# needs: clang libsimde-dev
 # build-deps: native
 source "$(dirname "$0")/../lib.sh"
 

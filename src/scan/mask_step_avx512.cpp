@@ -2,17 +2,28 @@
 // processors that have it (BestKernels asks): one load and one compare into a mask
 // register a byte value. Only this file's functions are built for those instructions,
 // through a target attribute set after every header has been read.
+//
+// Built with BRELVIK_AVX512_SIMDE (for the tests and fuzzers only), the same code takes
+// its intrinsics from SIMDe's portable forms of them and runs on any processor, as the
+// kernel "avx512-simde": so a fault here fails the tests of a machine without AVX-512.
 #include "scan/byte_search.h"
 
-#if defined(BRELVIK_KERNELS_AVX512)
+#if defined(BRELVIK_KERNELS_AVX512) || defined(BRELVIK_AVX512_SIMDE)
+#if defined(BRELVIK_AVX512_SIMDE)
+#define SIMDE_ENABLE_NATIVE_ALIASES
+#include <simde/x86/avx512.h>
+#include <simde/x86/clmul.h>
+#else
 #include <immintrin.h>
+#endif
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__clang__)
+#if defined(BRELVIK_AVX512_SIMDE)
+#elif defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt,pclmul"))), \
                              apply_to = function)
 #elif defined(__GNUC__)
@@ -43,11 +54,16 @@ struct Avx512 : VectorBytes<Bytes>, CarrylessParity {
 
 }  // namespace
 
+#if defined(BRELVIK_AVX512_SIMDE)
+extern const ByteKernels kAvx512BySimde{"avx512-simde", MapLines<Avx512>, LastPair<Avx512>};
+#else
 extern const ByteKernels kAvx512{"avx512", MapLines<Avx512>, LastPair<Avx512>};
+#endif
 
 }  // namespace brelvik::kernels
 
-#if defined(__clang__)
+#if defined(BRELVIK_AVX512_SIMDE)
+#elif defined(__clang__)
 #pragma clang attribute pop
 #elif defined(__GNUC__)
 #pragma GCC pop_options

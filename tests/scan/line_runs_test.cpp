@@ -1,5 +1,5 @@
-// The bulk reading against the reader's own ReadLine, with every kernel this processor
-// runs: the same lines, however the bytes come.
+// The bulk reading against the reader's own ReadLine, with every kernel tested here
+// (scan/tested_kernels.h): the same lines, however the bytes come.
 #include "scan/line_runs.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/kernel_check.h"
 #include "text/failure.h"
 #include "text/interrupt.h"
 #include "text/text.h"
@@ -93,30 +94,32 @@ std::string Shapes(int count) {
   return bytes;
 }
 
-TEST(LineRuns, RunsReadLikeSingleLines) {
+class LineRunsKernel : public testing::KernelTest {};
+INSTANTIATE_KERNEL_TESTS(LineRunsKernel);
+
+TEST_P(LineRunsKernel, RunsReadLikeSingleLines) {
   const std::string shapes = Shapes(400);
   const std::string near_limit = "a\r\n" + std::string(kLineLimit, 'x') + "\r\nb\r\n" +
                                  std::string(kLineLimit - 1, 'y') + "\r\n\r\n";
   const std::string ctrl_z =
       "a\r\nb\r\n\x1a"
       "c\r\n";
-  for (const ByteKernels* kernels : RunnableKernels()) {
-    for (const std::string* bytes : {&shapes, &near_limit, &ctrl_z}) {
-      const std::vector<std::string> expected = ReadAll(*bytes);
-      for (std::size_t chunk :
-           {SIZE_MAX, std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}}) {
-        EXPECT_EQ(ReadMixed(*bytes, chunk, *kernels).lines, expected)
-            << kernels->name << ", reads of " << chunk;
-      }
+  const ByteKernels* kernels = &Kernels();
+  for (const std::string* bytes : {&shapes, &near_limit, &ctrl_z}) {
+    const std::vector<std::string> expected = ReadAll(*bytes);
+    for (std::size_t chunk :
+         {SIZE_MAX, std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{1000}}) {
+      EXPECT_EQ(ReadMixed(*bytes, chunk, *kernels).lines, expected)
+          << kernels->name << ", reads of " << chunk;
     }
-    // Lone CRs, NULs anywhere and LF CR pairs inside lines come in runs too.
-    const Mixed mixed = ReadMixed(shapes, SIZE_MAX, *kernels);
-    EXPECT_GT(mixed.in_runs, mixed.lines.size() * 8 / 10) << kernels->name;
-    EXPECT_EQ(ReadMixed(ctrl_z, SIZE_MAX, *kernels).lines, (Lines{"a", "b"}));
   }
+  // Lone CRs, NULs anywhere and LF CR pairs inside lines come in runs too.
+  const Mixed mixed = ReadMixed(shapes, SIZE_MAX, *kernels);
+  EXPECT_GT(mixed.in_runs, mixed.lines.size() * 8 / 10) << kernels->name;
+  EXPECT_EQ(ReadMixed(ctrl_z, SIZE_MAX, *kernels).lines, (Lines{"a", "b"}));
 }
 
-TEST(LineRuns, ALineEndSplitByARefillLeavesTheNextLineStartAsIs) {
+TEST_P(LineRunsKernel, ALineEndSplitByARefillLeavesTheNextLineStartAsIs) {
   // A line with a NUL inside its text ends in a CR on the buffer's last byte; its LF
   // comes with the next read, at the buffer's start. The next line is empty: its CR must
   // end it, whatever stands before.
@@ -130,25 +133,23 @@ TEST(LineRuns, ALineEndSplitByARefillLeavesTheNextLineStartAsIs) {
   const std::vector<std::string> all = ReadAll(bytes);
   const Lines expected(all.end() - 22, all.end());
   ASSERT_EQ(expected.front(), std::string("xy", 2));
-  for (const ByteKernels* kernels : RunnableKernels()) {
-    const std::vector<std::string> lines = ReadMixed(bytes, SIZE_MAX, *kernels).lines;
-    ASSERT_EQ(lines.size(), all.size()) << kernels->name;
-    EXPECT_EQ(Lines(lines.end() - 22, lines.end()), expected) << kernels->name;
-  }
+  const ByteKernels* kernels = &Kernels();
+  const std::vector<std::string> lines = ReadMixed(bytes, SIZE_MAX, *kernels).lines;
+  ASSERT_EQ(lines.size(), all.size()) << kernels->name;
+  EXPECT_EQ(Lines(lines.end() - 22, lines.end()), expected) << kernels->name;
 }
 
-TEST(LineRuns, CtrlCStopsTheRunsAndTheNextLineRead) {
+TEST_P(LineRunsKernel, CtrlCStopsTheRunsAndTheNextLineRead) {
   std::string lines;
   while (lines.size() < 1000) lines += "a line of text\r\n";
-  for (const ByteKernels* kernels : RunnableKernels()) {
-    LineReader reader(MemorySource(lines), "test file");
-    LineRuns runs(reader, *kernels);
-    ASSERT_FALSE(runs.Next().bytes.empty()) << kernels->name;
-    NoteInterrupt();
-    EXPECT_TRUE(runs.Next().bytes.empty()) << kernels->name;
-    EXPECT_THROW(reader.ReadLine(), Interrupted) << kernels->name;
-    ForgetInterrupt();
-  }
+  const ByteKernels* kernels = &Kernels();
+  LineReader reader(MemorySource(lines), "test file");
+  LineRuns runs(reader, *kernels);
+  ASSERT_FALSE(runs.Next().bytes.empty()) << kernels->name;
+  NoteInterrupt();
+  EXPECT_TRUE(runs.Next().bytes.empty()) << kernels->name;
+  EXPECT_THROW(reader.ReadLine(), Interrupted) << kernels->name;
+  ForgetInterrupt();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The scanner, with every kernel this processor runs, against the plainest reading of
-// the rules (scan/reference_scan.h).
+// The scanner, with every kernel tested here (scan/tested_kernels.h), against the
+// plainest reading of the rules (scan/reference_scan.h).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scan/activity_log_scanner.h"
+#include "scan/kernel_check.h"
 #include "scan/reference_scan.h"
 #include "text/failure.h"
 #include "text/text.h"
@@ -17,17 +18,50 @@ namespace {
 
 using testing::ReferenceScan;
 
-// The scanner's reading: false when it failed (a last line that holds a line feed, once
-// the whole log is read).
-bool FastScan(const std::string& log, std::size_t reads, const ByteKernels& kernels,
-              DoorTable& doors, DateRange& dates) {
-  LineReader reader(MemorySource(log, reads), "log");
-  try {
-    ActivityLogScanner(reader, doors, dates, kernels);
-  } catch (const LineEndFailure&) {
-    return false;
+class ScannerEquivalence : public testing::KernelTest {
+ protected:
+  // The scan of `log` with this kernel, read `reads` bytes at a time, fails where the
+  // plainest reading does (a last line that holds a line feed, once the whole log is
+  // read) and gives the same dates and the same count for every door. `readable` gets
+  // whether the plainest reading read the log.
+  void ExpectSameAsReference(const std::string& log, const DoorTable& names, std::size_t reads,
+                             const std::string& where, bool* readable = nullptr) {
+    DoorTable plain = names;
+    DateRange plain_dates;
+    const bool plain_read = ReferenceScan(log, plain, plain_dates);
+    if (readable != nullptr) *readable = plain_read;
+    DoorTable doors = names;
+    DateRange dates;
+    LineReader reader(MemorySource(log, reads), "log");
+    bool read = true;
+    try {
+      ActivityLogScanner(reader, doors, dates, Kernels());
+    } catch (const LineEndFailure&) {
+      read = false;
+    }
+    ASSERT_EQ(read, plain_read) << where;
+    ASSERT_EQ(dates.first, plain_dates.first) << where;
+    ASSERT_EQ(dates.last, plain_dates.last) << where;
+    for (int k = 1; k <= kDoorCount; ++k) {
+      ASSERT_EQ(doors.Door(k).count, plain.Door(k).count) << where << ", door " << k;
+    }
   }
-  return true;
+};
+
+INSTANTIATE_KERNEL_TESTS(ScannerEquivalence);
+
+TEST(Equivalence, EveryKernelThisMachineMustTestIsTested) { testing::ExpectEveryKernelTested(); }
+
+// Every door named "DoorK"; with `blanks` every ninth not at all, with `shorts` every
+// thirteenth too short to count ("Q").
+DoorTable Names(bool blanks, bool shorts) {
+  DoorTable names;
+  for (int k = 1; k <= kDoorCount; ++k) {
+    names.Door(k).name = blanks && k % 9 == 0   ? ""
+                         : shorts && k % 13 == 0 ? "Q"
+                                                 : "Door" + std::to_string(k);
+  }
+  return names;
 }
 
 // Logs full of what is hard: door texts and near misses, line ends of every kind, NUL
@@ -113,34 +147,17 @@ std::string RandomShapes(std::mt19937& random, std::size_t lines) {
   return log;
 }
 
-TEST(ScannerEquivalence, SameResultsAsTheStraightforwardReading) {
-  for (const ByteKernels* kernels : RunnableKernels()) {
-    std::mt19937 random(20261222);
-    std::uniform_int_distribution<std::size_t> chunk(1, 700);
-    for (int round = 0; round < 300; ++round) {
-      std::string log = round % 2 == 0
-                            ? RandomShapes(random, 20 + static_cast<std::size_t>(round) * 5)
-                            : RandomPieces(random, 50 + static_cast<std::size_t>(round) * 10);
-      if (round >= 296) log = RandomShapes(random, 6'000);  // the last cross 128 KiB
-      DoorTable fast;
-      DoorTable plain;
-      for (int k = 1; k <= kDoorCount; ++k) {
-        std::string name = k % 9 == 0 ? "" : k % 13 == 0 ? "Q" : "Door" + std::to_string(k);
-        fast.Door(k).name = plain.Door(k).name = name;
-      }
-      DateRange fast_dates;
-      DateRange plain_dates;
-      std::size_t reads = round % 3 == 0 ? SIZE_MAX : chunk(random);
-      const bool read = FastScan(log, reads, *kernels, fast, fast_dates);
-      const bool readable = ReferenceScan(log, plain, plain_dates);
-      const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
-      ASSERT_EQ(read, readable) << where;
-      ASSERT_EQ(fast_dates.first, plain_dates.first) << where;
-      ASSERT_EQ(fast_dates.last, plain_dates.last) << where;
-      for (int k = 1; k <= kDoorCount; ++k) {
-        ASSERT_EQ(fast.Door(k).count, plain.Door(k).count) << where << " door " << k;
-      }
-    }
+TEST_P(ScannerEquivalence, SameResultsAsTheStraightforwardReading) {
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<std::size_t> chunk(1, 700);
+  const DoorTable names = Names(true, true);
+  for (int round = 0; round < 300; ++round) {
+    std::string log = round % 2 == 0
+                          ? RandomShapes(random, 20 + static_cast<std::size_t>(round) * 5)
+                          : RandomPieces(random, 50 + static_cast<std::size_t>(round) * 10);
+    if (round >= 296) log = RandomShapes(random, 6'000);  // the last cross 128 KiB
+    const std::size_t reads = round % 3 == 0 ? SIZE_MAX : chunk(random);
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(log, names, reads, "round " + std::to_string(round)));
   }
 }
 
@@ -171,36 +188,20 @@ std::string RareConnections(std::mt19937& random, std::size_t pieces, int per_mi
   return log;
 }
 
-TEST(ScannerEquivalence, LinesInPairsForLong) {
+TEST_P(ScannerEquivalence, LinesInPairsForLong) {
   std::mt19937 random(19920928);
   std::uniform_int_distribution<std::size_t> chunk(1, 5000);
+  const DoorTable names = Names(false, true);
   for (int round = 0; round < 30; ++round) {
     const std::string log = RareConnections(random, 2'000 + static_cast<std::size_t>(round) * 1'500,
                                             round % 2 == 0 ? 0 : 1);
-    DoorTable names;
-    for (int k = 1; k <= kDoorCount; ++k)
-      names.Door(k).name = k % 13 == 0 ? "Q" : "Door" + std::to_string(k);
-    DoorTable plain = names;
-    DateRange plain_dates;
-    const bool readable = ReferenceScan(log, plain, plain_dates);
     const std::size_t reads = round % 3 == 0 ? SIZE_MAX : chunk(random);
-    for (const ByteKernels* kernels : RunnableKernels()) {
-      DoorTable doors = names;
-      DateRange dates;
-      const bool read = FastScan(log, reads, *kernels, doors, dates);
-      const std::string where = std::string(kernels->name) + ", round " + std::to_string(round);
-      ASSERT_EQ(read, readable) << where;
-      ASSERT_EQ(dates.first, plain_dates.first) << where;
-      ASSERT_EQ(dates.last, plain_dates.last) << where;
-      for (int k = 1; k <= kDoorCount; ++k) {
-        ASSERT_EQ(doors.Door(k).count, plain.Door(k).count) << where << " door " << k;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(log, names, reads, "round " + std::to_string(round)));
   }
 }
 
 // Each shape that old boards leave, whole, over several reads of the buffer.
-TEST(ScannerEquivalence, EveryShapeOfLogWhole) {
+TEST_P(ScannerEquivalence, EveryShapeOfLogWhole) {
   struct Shape {
     const char* what;
     std::string end;     // what ends each line
@@ -237,30 +238,16 @@ TEST(ScannerEquivalence, EveryShapeOfLogWhole) {
     for (int i = 0; appended && i < 2'000; ++i) {
       log += i % 7 == 0 ? "Connected at 2400 bps on 09-29-92\n" : "  DOOR #: 3 executed\n";
     }
-    DoorTable names;
-    for (int k = 1; k <= kDoorCount; ++k) names.Door(k).name = "Door" + std::to_string(k);
-    DoorTable plain = names;
-    DateRange plain_dates;
-    const bool readable = ReferenceScan(log, plain, plain_dates);
+    bool readable = false;
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectSameAsReference(log, Names(false, false), SIZE_MAX, shape.what, &readable));
     EXPECT_EQ(readable, !appended) << shape.what;
-    for (const ByteKernels* kernels : RunnableKernels()) {
-      DoorTable doors = names;
-      DateRange dates;
-      ASSERT_EQ(FastScan(log, SIZE_MAX, *kernels, doors, dates), readable)
-          << shape.what << ", " << kernels->name;
-      ASSERT_EQ(dates.first, plain_dates.first) << shape.what << ", " << kernels->name;
-      ASSERT_EQ(dates.last, plain_dates.last) << shape.what << ", " << kernels->name;
-      for (int k = 1; k <= kDoorCount; ++k) {
-        ASSERT_EQ(doors.Door(k).count, plain.Door(k).count)
-            << shape.what << ", " << kernels->name << ", door " << k;
-      }
-    }
   }
 }
 
 // The crafted shapes, possible if far from a busy board's, that the bulk reading must
 // not leave to be read a line at a time, each after one examined connection line.
-TEST(ScannerEquivalence, CraftedShapesWhole) {
+TEST_P(ScannerEquivalence, CraftedShapesWhole) {
   std::string hash_nul;
   for (int i = 0; i < 20; ++i) hash_nul += std::string("#\0", 2);
   const struct {
@@ -285,24 +272,8 @@ TEST(ScannerEquivalence, CraftedShapesWhole) {
         log += "Connected at 2400 bps on 09-" + std::to_string(10 + random() % 18) + "-93\r\n";
       log += shape.line;
     }
-    DoorTable names;
-    for (int k = 1; k <= kDoorCount; ++k) names.Door(k).name = "Door" + std::to_string(k);
-    DoorTable plain = names;
-    DateRange plain_dates;
-    const bool readable = ReferenceScan(log, plain, plain_dates);
-    for (const ByteKernels* kernels : RunnableKernels()) {
-      for (std::size_t reads : {SIZE_MAX, std::size_t{4099}}) {
-        DoorTable doors = names;
-        DateRange dates;
-        ASSERT_EQ(FastScan(log, reads, *kernels, doors, dates), readable)
-            << shape.what << ", " << kernels->name;
-        ASSERT_EQ(dates.first, plain_dates.first) << shape.what << ", " << kernels->name;
-        ASSERT_EQ(dates.last, plain_dates.last) << shape.what << ", " << kernels->name;
-        for (int k = 1; k <= kDoorCount; ++k) {
-          ASSERT_EQ(doors.Door(k).count, plain.Door(k).count)
-              << shape.what << ", " << kernels->name << ", door " << k;
-        }
-      }
+    for (std::size_t reads : {SIZE_MAX, std::size_t{4099}}) {
+      ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(log, Names(false, false), reads, shape.what));
     }
   }
 }
