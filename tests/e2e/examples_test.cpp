@@ -119,6 +119,10 @@ class Examples : public ::testing::Test {
       parent_ = fs::temp_directory_path();
       program_ = BRELVIK_COMMAND;  // by name from a shell, under any emulator
     } else {
+      if (!std::vector<std::string>{BRELVIK_EMULATOR}.empty()) {
+        GTEST_SKIP() << "the jobs run a copy of the program as nobody, which an emulator "
+                        "would have to start";
+      }
       if (!place_.Ready()) GTEST_SKIP() << place_.WhyNot();
       parent_ = place_.Path();
       program_ = place_.Limits().program;
