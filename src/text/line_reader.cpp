@@ -10,6 +10,7 @@
 #include "text/interrupt.h"
 #include "text/read_ahead_ring.h"
 #include "text/text.h"
+#include "text/words.h"
 
 namespace brelvik {
 
@@ -18,23 +19,9 @@ namespace {
 constexpr std::size_t kReadSize = ReadAheadRing::kReadSize;
 constexpr std::size_t kFront = LineReader::kUnreadFront;
 
-// Byte i of the word is p[i] whatever the host's byte order.
-std::uint64_t LoadWord(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    word = ((word & 0x00000000FFFFFFFFu) << 32) | ((word >> 32) & 0x00000000FFFFFFFFu);
-    word = ((word & 0x0000FFFF0000FFFFu) << 16) | ((word >> 16) & 0x0000FFFF0000FFFFu);
-    word = ((word & 0x00FF00FF00FF00FFu) << 8) | ((word >> 8) & 0x00FF00FF00FF00FFu);
-  }
-  return word;
-}
-
 }  // namespace
 
 const char* FindLineByte(const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
   for (; end - p >= 8; p += 8) {
     // The high bit of every byte below 0x1B (the line bytes and the rare other control
     // byte), and now and then of one above a marked byte: each is tested.
