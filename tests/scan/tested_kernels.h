@@ -77,6 +77,8 @@ inline std::vector<std::string> KernelsThisMachineMustTest() {
   const bool has_avx2 = avx && ymm && avx2 && bmi1 && bmi2 && popcnt && pclmul;
 #if !defined(__MINGW32__)
   if (has_avx2 && zmm && avx512f && avx512bw) names.push_back("avx512");
+#else
+  static_cast<void>(zmm), static_cast<void>(avx512f), static_cast<void>(avx512bw);
 #endif
   if (has_avx2) names.push_back("avx2");
   names.push_back("sse2");
