@@ -1,8 +1,9 @@
 # Sourced by every stage in .ci/stages/: strict mode, the checkout as the working
-# directory, the build's parallelism, and a check that what the stage's "# needs:"
-# (Debian packages), "# architectures:" (for apt, foreign ones) and "# build-deps:" (the
-# build dependencies in debian/control, for each Debian architecture named: "native"
-# for this machine's, a foreign one for a cross build without tests) lines name is there.
+# directory, the job count of what has no preset, and a check that what the stage's
+# "# needs:" (Debian packages), "# architectures:" (for apt, foreign ones) and
+# "# build-deps:" (the build dependencies in debian/control, for each Debian architecture
+# named: "native" for this machine's, a foreign one for a cross build without tests)
+# lines name is there.
 # Only the install stage changes the machine; the others stop here when it has not run.
 set -euo pipefail
 stage_file=$(realpath "$0")
@@ -10,8 +11,11 @@ stage=$(basename "$stage_file" .sh)
 stage=${stage#[0-9][0-9]-}
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-jobs=$(nproc)
-export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+# Nothing here sets CMAKE_BUILD_PARALLEL_LEVEL: cmake --build --preset takes the presets'
+# job count, or that variable where the caller sets it (the README's way for a small
+# machine). What has no preset (dpkg-buildpackage, the debug stage's repeated tests)
+# takes that number too when it is set, else one job a processor.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # The words of every "# KEY: ..." line of the given stage files.
 stage_words() {

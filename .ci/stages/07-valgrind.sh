@@ -8,10 +8,5 @@ echo "== valgrind on the example board"
 # Only the program: the debug suite is built and run by the debug stage.
 cmake --preset debug >/dev/null
 cmake --build --preset debug --target brelvik
-work=$(mktemp -d)
-cp examples/board/brelvik1.cfg examples/board/brelvik2.cfg examples/board/activity.log "$work"
-(cd "$work" && valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
-  -q "$OLDPWD/build/debug/brelvik" activity.log)
-cmp "$work/doors.txt" examples/board/doors.txt
-cmp "$work/doors.ans" examples/board/doors.ans
-rm -rf "$work"
+.ci/example-board.sh valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
+  -q "$PWD/build/debug/brelvik"

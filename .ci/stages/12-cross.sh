@@ -19,12 +19,7 @@ for preset in aarch64 armhf s390x; do
   cmake --workflow --preset "$preset"
   # The example board under the emulator, to the committed bulletins byte for byte.
   mapfile -t emulator <"build/$preset/emulator.txt"
-  work=$(mktemp -d)
-  cp examples/board/brelvik1.cfg examples/board/brelvik2.cfg examples/board/activity.log "$work"
-  (cd "$work" && "${emulator[@]}" "$OLDPWD/build/$preset/brelvik" activity.log >/dev/null)
-  cmp "$work/doors.txt" examples/board/doors.txt
-  cmp "$work/doors.ans" examples/board/doors.ans
-  rm -rf "$work"
+  .ci/example-board.sh "${emulator[@]}" "$PWD/build/$preset/brelvik"
   cross_times+=("$preset: $((SECONDS - start)) s")
 done
 
@@ -50,14 +45,10 @@ for target in aarch64:arm64 armhf:armhf; do
   package_lintian "$packages/$arch/brelvik_${version}_$arch.changes"
   dpkg-deb -x "$deb" "$packages/$arch/unpacked"
   mapfile -t emulator <"build/$preset/emulator.txt"
-  work=$(mktemp -d)
-  cp "$packages/$arch/unpacked/usr/share/doc/brelvik/examples/board/"{brelvik1.cfg,brelvik2.cfg,activity.log} "$work"
-  (cd "$work" && "${emulator[@]}" "$packages/$arch/unpacked/usr/bin/brelvik" activity.log >/dev/null)
-  cmp "$work/doors.txt" examples/board/doors.txt
-  cmp "$work/doors.ans" examples/board/doors.ans
+  shipped=$packages/$arch/unpacked/usr/share/doc/brelvik/examples/board
+  .ci/example-board.sh -i "$shipped" "${emulator[@]}" "$packages/$arch/unpacked/usr/bin/brelvik"
+  .ci/example-board.sh -c "$shipped"
   test "$("${emulator[@]}" "$packages/$arch/unpacked/usr/bin/brelvik" --version)" = "brelvik $version"
-  rm -rf "$work"
-  echo "$arch package: bulletins as committed"
   cross_times+=("$arch package: $((SECONDS - start)) s")
 done
 printf 'cross targets, seconds each: %s\n' "${cross_times[*]}"

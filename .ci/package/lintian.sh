@@ -1,0 +1,3 @@
+# lintian on the source and binary packages of build.sh ($changes).
+echo "== lintian on the source and binary packages"
+package_lintian "$changes"
