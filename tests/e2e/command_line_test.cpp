@@ -248,6 +248,110 @@ TEST(SysopBoard, UsualSetUps) {
   }
 }
 
+// Text of one byte a character (code page 437 or Latin-1 letters) in UTF-16 LE.
+std::string Utf16Le(const std::string& text) {
+  std::string out;
+  for (char c : text) out.append({c, '\0'});
+  return out;
+}
+
+// A sysop's Notepad offers UTF-16 ("Unicode"), UTF-8 with and without a byte-order mark,
+// and "ANSI": the marked ones are refused before anything is written, naming what they
+// are and how to save code page 437 here; UTF-8 without a mark is warned of; code page
+// 437 runs. On POSIX the advised command is run and the board then works.
+TEST(SysopBoard, SettingsInTheEncodingsAnEditorOffers) {
+  const std::string site = "Caf\xc3\xa9 BBS\r\n\r\nplain.txt\r\nansi.ans\r\n";  // in UTF-8
+#if defined(_WIN32)
+  auto advice = [](const std::string& file) {
+    return "save it as code page 437, for example in a Command Prompt with: powershell -NoProfile "
+           "-Command \"$f = (Resolve-Path -LiteralPath '" + file + "').Path; "
+           "[IO.File]::WriteAllText($f, [IO.File]::ReadAllText($f), "
+           "[Text.Encoding]::GetEncoding(437))\"";
+  };
+  const std::string utf8_advice = advice("brelvik1.cfg");
+#else
+  auto advice = [](const std::string& file, const std::string& from) {
+    const std::string copy = file.substr(0, file.find('.')) + ".tmp";
+    return "save it as code page 437, for example with: iconv -f " + from + " -t CP437//TRANSLIT " +
+           file + " >" + copy + " && sed 's/\\r*$/\\r/' " + copy + " >" + file + " && rm " + copy;
+  };
+  const std::string utf8_advice =
+      "make the file with iconv, as the README shows under \"Setting up a board\"";
+#endif
+  struct Row {
+    const char* what;
+    std::string settings;
+    std::string doors;
+    int status;
+    std::string err;  // DIR stands for the board's directory
+    std::string title;  // line 2 of the plain bulletin, when it is written
+  } rows[] = {
+      {"site settings in UTF-16 LE with a byte-order mark",
+       "\xff\xfe" + Utf16Le("Caf\xe9 BBS\r\n\r\nplain.txt\r\nansi.ans\r\n"),
+       kDoors, 1,
+       "brelvik: site settings file \"brelvik1.cfg\" in DIR: it begins with a byte-order mark: "
+       "it is UTF-16 LE text, not code page 437; " +
+#if defined(_WIN32)
+           advice("brelvik1.cfg") +
+#else
+           advice("brelvik1.cfg", "UTF-16") +
+#endif
+           "\n",
+       ""},
+      {"a door list in UTF-8 with a byte-order mark", kSettings,
+       "\xef\xbb\xbf" "Caf\xc3\xa9 Wars\r\nUsurper\r\n", 1,
+       "brelvik: door list \"brelvik2.cfg\" in DIR: it begins with a byte-order mark: it is "
+       "UTF-8 text, not code page 437; " +
+#if defined(_WIN32)
+           advice("brelvik2.cfg") +
+#else
+           advice("brelvik2.cfg", "UTF-8") +
+#endif
+           "\n",
+       ""},
+      {"site settings in UTF-8 without a mark", site, kDoors, 0,
+       "brelvik: warning: site settings file \"brelvik1.cfg\" in DIR: line 1 is UTF-8 text, but "
+       "the bulletins are code page 437 and show other letters for it: " + utf8_advice + "\n",
+       "  Caf\xc3\xa9 BBS - Door Usage 09-28-92 to 09-28-92"},
+      {"site settings in code page 437", "Caf\x82 BBS\r\n\r\nplain.txt\r\nansi.ans\r\n", kDoors, 0,
+       "", "  Caf\x82 BBS - Door Usage 09-28-92 to 09-28-92"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    const std::string here = fs::canonical(dir.Path()).string();
+    dir.Write("brelvik1.cfg", row.settings);
+    dir.Write("brelvik2.cfg", row.doors);
+    dir.Write("activity.log", kLog);
+    dir.Write("plain.txt", "old plain");
+    ProgramResult result = RunProgram(dir.Path(), {"activity.log"});
+    EXPECT_EQ(result.status, row.status);
+    std::string err = row.err;
+    for (std::size_t at; (at = err.find("DIR")) != std::string::npos;) err.replace(at, 3, here);
+    EXPECT_EQ(result.err, err);
+    if (row.title.empty()) {
+      EXPECT_EQ(dir.Read("plain.txt"), "old plain");
+      EXPECT_FALSE(dir.Exists("ansi.ans"));
+#if !defined(_WIN32)
+      // The advice, pasted: the board then runs with the letters in code page 437.
+      const std::size_t with = result.err.find("with: ");
+      ASSERT_NE(with, std::string::npos);
+      const std::string command = result.err.substr(with + 6, result.err.size() - with - 7);
+      ASSERT_EQ(RunShell(dir.Path(), command, "/usr/bin:/bin").status, 0) << command;
+      ProgramResult again = RunProgram(dir.Path(), {"activity.log"});
+      EXPECT_EQ(again.status, 0) << again.err;
+      EXPECT_EQ(again.err, "");
+      const std::string plain = dir.Read("plain.txt");
+      EXPECT_NE(plain.find("Caf\x82 "), std::string::npos) << LineOf(plain, 2) << LineOf(plain, 6);
+      EXPECT_EQ(dir.Read("brelvik1.cfg").substr(0, 4), row.doors == kDoors ? "Caf\x82" : "Test");
+      EXPECT_EQ(dir.Read("brelvik2.cfg").substr(0, 4), row.doors == kDoors ? "Trad" : "Caf\x82");
+#endif
+    } else {
+      EXPECT_EQ(LineOf(dir.Read("plain.txt"), 2), row.title);
+    }
+  }
+}
+
 #if !defined(_WIN32)
 
 // Under a terminal the options send no escape sequence: no clear, no colour.
