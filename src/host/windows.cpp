@@ -259,6 +259,7 @@ Problem ProblemOf(DWORD error) {
     case ERROR_USER_MAPPED_FILE:
       reason = "another program has it in use (" + reason + ")";
       break;
+    case ERROR_BAD_DEV_TYPE:  // wine's answer for a share it does not have
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
     case ERROR_NETNAME_DELETED:

@@ -106,6 +106,19 @@ const std::string kMixedLog =
     "x\r\nConnected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\nDOOR #: 1 executed\n"
     "Connected at 2400 bps on 09-29-92\nDOOR #: 2 executed\n";
 
+// What a warning of a UTF-8 settings file says to do on this host.
+std::string Utf8Advice(const std::string& file) {
+#if defined(_WIN32)
+  return "save it as code page 437, for example in a Command Prompt with: powershell -NoProfile "
+         "-Command \"$f = (Resolve-Path -LiteralPath '" + file + "').Path; "
+         "[IO.File]::WriteAllText($f, [IO.File]::ReadAllText($f), "
+         "[Text.Encoding]::GetEncoding(437))\"";
+#else
+  static_cast<void>(file);
+  return "make the file with iconv, as the README shows under \"Setting up a board\"";
+#endif
+}
+
 // A sysop's own board, set up on Linux: files saved with Unix line ends fail with the fix
 // and leave the old bulletins as they were; names the host has are read as they are;
 // warnings change nothing; failures say what was looked up and why.
@@ -192,11 +205,11 @@ TEST(SysopBoard, UsualSetUps) {
        "Caf\xc3\xa9 Wars\r\nUsurper\r\nT\xc3\xa9l\xc3\xa9-Arena\r\n", {{"activity.log", kLog}},
        "activity.log", 0,
        "brelvik: warning: site settings file \"brelvik1.cfg\" in DIR: line 1 is UTF-8 text, but "
-       "the bulletins are code page 437 and show other letters for it: make the file with iconv, "
-       "as the README shows under \"Setting up a board\"\n"
-       "brelvik: warning: door list \"brelvik2.cfg\" in DIR: line 1 (and 1 more) is UTF-8 text, "
-       "but the bulletins are code page 437 and show other letters for it: make the file with "
-       "iconv, as the README shows under \"Setting up a board\"\n",
+       "the bulletins are code page 437 and show other letters for it: " +
+           Utf8Advice("brelvik1.cfg") +
+           "\nbrelvik: warning: door list \"brelvik2.cfg\" in DIR: line 1 (and 1 more) is UTF-8 "
+           "text, but the bulletins are code page 437 and show other letters for it: " +
+           Utf8Advice("brelvik2.cfg") + "\n",
        "  Troms\xc3\xb8 BBS - Door Usage 09-28-92 to 09-28-92"},
   };
   for (const Row& row : rows) {
@@ -261,23 +274,17 @@ std::string Utf16Le(const std::string& text) {
 // 437 runs. On POSIX the advised command is run and the board then works.
 TEST(SysopBoard, SettingsInTheEncodingsAnEditorOffers) {
   const std::string site = "Caf\xc3\xa9 BBS\r\n\r\nplain.txt\r\nansi.ans\r\n";  // in UTF-8
+  // The one command Windows PowerShell runs for every encoding; iconv is told the encoding.
 #if defined(_WIN32)
-  auto advice = [](const std::string& file) {
-    return "save it as code page 437, for example in a Command Prompt with: powershell -NoProfile "
-           "-Command \"$f = (Resolve-Path -LiteralPath '" + file + "').Path; "
-           "[IO.File]::WriteAllText($f, [IO.File]::ReadAllText($f), "
-           "[Text.Encoding]::GetEncoding(437))\"";
-  };
-  const std::string utf8_advice = advice("brelvik1.cfg");
+  auto advice = [](const std::string& file) { return Utf8Advice(file); };
 #else
   auto advice = [](const std::string& file, const std::string& from) {
     const std::string copy = file.substr(0, file.find('.')) + ".tmp";
     return "save it as code page 437, for example with: iconv -f " + from + " -t CP437//TRANSLIT " +
            file + " >" + copy + " && sed 's/\\r*$/\\r/' " + copy + " >" + file + " && rm " + copy;
   };
-  const std::string utf8_advice =
-      "make the file with iconv, as the README shows under \"Setting up a board\"";
 #endif
+  const std::string utf8_advice = Utf8Advice("brelvik1.cfg");
   struct Row {
     const char* what;
     std::string settings;
