@@ -225,22 +225,48 @@ void PrepareHost() {
 }
 
 
-std::string HostLineEndAdvice(const std::string&, LineEndFile use) {
-  if (use == LineEndFile::kLog) {
-    return "the board may be writing it, so do not change it: give brelvik a copy saved with "
-           "CR LF (Windows) line ends";
-  }
-  return "save it with CR LF (Windows) line ends";
+namespace {
+
+// What every Windows has, pasted into a Command Prompt: Windows PowerShell, whose .NET
+// reads and writes code page 437 itself, whatever the console's code page is. The
+// Command Prompt's current directory is where .NET looks for a relative path.
+std::string InCommandPrompt(const std::string& script) {
+  return "in a Command Prompt with: powershell -NoProfile -Command \"" + script + "\"";
 }
 
+// A path as a PowerShell text in single quotes.
+std::string Quoted(const std::string& path) {
+  std::string text = "'";
+  for (char c : path) text.append(c == '\'' ? 2 : 1, c);
+  return text + "'";
+}
+
+// The text of `from` read as code page 437 with every line ending in one CR LF, however
+// it ended (LF, CR LF, CR CR LF): written into `to`, it is safe to write again.
+std::string WithCrLf(const std::string& from, const std::string& to) {
+  return "$e = [Text.Encoding]::GetEncoding(437); [IO.File]::WriteAllText(" + Quoted(to) +
+         ", ([IO.File]::ReadAllText(" + Quoted(from) +
+         ", $e) -replace '\\r*\\n', [Environment]::NewLine), $e)";
+}
+
+}  // namespace
+
+std::string HostLineEndAdvice(const std::string& path, LineEndFile use) {
+  if (use == LineEndFile::kLog) {
+    const std::string copy = path + ".crlf";
+    return "the board may be writing it, so do not change it: give brelvik a copy with CR LF "
+           "line ends each night, for example " +
+           InCommandPrompt(WithCrLf(path, copy)) + " && brelvik \"" + copy + "\"";
+  }
+  return "save it with CR LF (Windows) line ends, for example " +
+         InCommandPrompt(WithCrLf(path, path));
+}
+
+// .NET's ReadAllText reads the byte-order mark, and UTF-8 where there is none.
 std::string HostCodePageAdvice(const std::string& path, TextEncoding) {
-  // What every Windows has: Windows PowerShell, whose .NET reads the byte-order mark (UTF-8
-  // without one) and writes code page 437 itself, whatever the console's code page is.
-  std::string file;
-  for (char c : path) file.append(c == '\'' ? 2 : 1, c);
-  return "save it as code page 437, for example in a Command Prompt with: powershell -NoProfile "
-         "-Command \"$f = (Resolve-Path -LiteralPath '" + file + "').Path; [IO.File]::WriteAllText($f, "
-         "[IO.File]::ReadAllText($f), [Text.Encoding]::GetEncoding(437))\"";
+  return "save it as code page 437, for example " +
+         InCommandPrompt("[IO.File]::WriteAllText(" + Quoted(path) + ", [IO.File]::ReadAllText(" +
+                         Quoted(path) + "), [Text.Encoding]::GetEncoding(437))");
 }
 
 namespace {

@@ -110,9 +110,8 @@ const std::string kMixedLog =
 std::string Utf8Advice(const std::string& file) {
 #if defined(_WIN32)
   return "save it as code page 437, for example in a Command Prompt with: powershell -NoProfile "
-         "-Command \"$f = (Resolve-Path -LiteralPath '" + file + "').Path; "
-         "[IO.File]::WriteAllText($f, [IO.File]::ReadAllText($f), "
-         "[Text.Encoding]::GetEncoding(437))\"";
+         "-Command \"[IO.File]::WriteAllText('" + file + "', [IO.File]::ReadAllText('" + file +
+         "'), [Text.Encoding]::GetEncoding(437))\"";
 #else
   static_cast<void>(file);
   return "make the file with iconv, as the README shows under \"Setting up a board\"";
