@@ -421,6 +421,11 @@ std::vector<Example> DocumentExamples() {
     if (!fenced && line.rfind("    ", 0) == 0) examples.push_back({"README", line.substr(4)});
   }
   std::string manual = testing::ReadFile(kSource / "docs" / "brelvik.1");
+  // The Windows program's blocks are its page's (the archive's HTML), not this host's.
+  const std::string windows_block = ".if \\nW \\{\\\n";
+  for (std::size_t at; (at = manual.find(windows_block)) != std::string::npos;) {
+    manual.erase(at, manual.find("\n.\\}\n", at) + 4 - at);
+  }
   std::size_t section = manual.find(".SH EXAMPLES");
   std::string text = manual.substr(section, manual.find(".SH ", section + 1) - section);
   for (std::size_t ex = text.find(".EX\n"); ex != std::string::npos;
