@@ -480,6 +480,8 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
     if (StartsWith(line, "sudo ") || StartsWith(line, "cmake ") || StartsWith(line, "(cd build/") ||
         StartsWith(line, "cd /d ") || StartsWith(line, "brelvik C:\\") ||
         StartsWith(line, "if errorlevel") || StartsWith(line, "wine ") ||
+        StartsWith(line, "schtasks ") || StartsWith(line, "powershell ") ||
+        StartsWith(line, "brelvik \"C:\\") ||
         line == "brelvik ACTIVITY-LOG") {
       continue;  // installs, builds, or is for Windows
     }
