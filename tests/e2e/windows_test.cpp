@@ -93,6 +93,55 @@ TEST(WindowsBoard, TheExampleBoardByEveryKindOfPath) {
   }
 }
 
+// The README's batch file and its quoted command line, pasted as they stand with the
+// board's folder (one with a blank) for theirs, run by cmd as the nightly event runs them.
+TEST(WindowsBoard, TheReadmesBatchFileRunsInCmd) {
+  const std::string readme = testing::ReadFile(fs::path(BRELVIK_SOURCE_DIR) / "README.md");
+  const std::string section = readme.substr(readme.find("## On Windows\n"));
+  auto line_after = [&section](const std::string& start) {
+    const std::size_t at = section.find("\n    " + start);
+    EXPECT_NE(at, std::string::npos) << start;
+    return at == std::string::npos ? "" : section.substr(at + 5, section.find('\n', at + 1) - at - 5);
+  };
+  const std::string batch = line_after("cd /d C:\\BBS") + "\r\n" + line_after("brelvik C:\\BBS") +
+                            "\r\n" + line_after("if errorlevel") + "\r\n";
+  const std::string quoted = line_after("brelvik \"C:\\My BBS");
+  TempDir dir;
+  const fs::path board = ExampleBoard(dir);
+  fs::create_directories(board / "LOGS");
+  fs::rename(board / "activity.log", board / "LOGS" / "ACTIVITY.LOG");
+  auto in_board = [&board](std::string text, const std::string& folder) {
+    for (std::size_t at; (at = text.find(folder)) != std::string::npos;) {
+      text.replace(at, folder.size(), board.string());
+    }
+    return text;
+  };
+  testing::WriteFile(dir.Path() / "BULLETIN.BAT", in_board(batch, "C:\\BBS"));
+  testing::WriteFile(dir.Path() / "QUOTED.BAT", in_board(line_after("cd /d C:\\BBS"), "C:\\BBS") +
+                                                    "\r\n" + in_board(quoted, "C:\\My BBS") + "\r\n");
+  fs::copy_file(BRELVIK_EXE, board / "brelvik.exe");  // next to the board, as the README says
+  char shell[MAX_PATH] = "cmd.exe";
+  ::GetEnvironmentVariableA("ComSpec", shell, sizeof shell);
+  testing::ChildLimits in_cmd;
+  in_cmd.program = shell;
+  for (const char* file : {"BULLETIN.BAT", "QUOTED.BAT"}) {
+    SCOPED_TRACE(file);
+    fs::remove(board / "doors.txt");
+    fs::remove(board / "doors.ans");
+    ProgramResult result = RunProgram(dir.Path(), {"/c", file}, in_cmd);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.err, "");
+    // cmd echoes each command after its prompt; what `echo` says stands on a line of its own.
+    EXPECT_EQ(result.out.find("\nDoor bulletins not updated"), std::string::npos) << result.out;
+    ExpectTheShippedBulletins(board);
+  }
+  // A failing run makes `if errorlevel 1` fire.
+  fs::remove(board / "LOGS" / "ACTIVITY.LOG");
+  ProgramResult result = RunProgram(dir.Path(), {"/c", "BULLETIN.BAT"}, in_cmd);
+  EXPECT_NE(result.out.find("\nDoor bulletins not updated"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("brelvik: cannot open activity log"), std::string::npos) << result.err;
+}
+
 TEST(WindowsBoard, QuotedSettingsPathsAndQuotesThatAreWrong) {
   const std::string open = "the quote before the name is not closed: end the name with a quote";
   const std::string after =
