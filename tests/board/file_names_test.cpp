@@ -209,7 +209,8 @@ TEST(FileNames, AQuotedNameOnWindowsIsWhatStandsBetweenTheQuotes) {
       {"\"doors.txt\"   ", "doors.txt", "\"doors.txt\"   "},  // `brelvik "x" > NUL`
       {"doors.txt", "doors.txt", "doors.txt"},
       {"my log.txt ", "my log.txt ", "my log.txt "},  // unquoted: as it always was
-      {"\"C:\\My BBS\\doors.txt", "the quote before the name is not closed: end the name with a quote",
+      {"\"C:\\My BBS\\doors.txt",
+       "the quote before the name is not closed: end the name with a quote",
        "\"C:\\My BBS\\doors.txt"},
       {"\"doors.txt\" extra",
        "more than blanks after the closing quote: put the whole name, and only the name, in one "
@@ -232,6 +233,8 @@ TEST(FileNames, AQuotedNameOnWindowsIsWhatStandsBetweenTheQuotes) {
 }
 
 TEST(FileNames, NetworkPathsOnWindowsStandWhereADriveWould) {
+  const std::string no_share =
+      "a network path needs a server and a share (\\\\server\\share\\...), then the file";
   struct Row {
     std::string name;
     std::string drive;  // or the reason it is refused
@@ -245,9 +248,9 @@ TEST(FileNames, NetworkPathsOnWindowsStandWhereADriveWould) {
       {"\\\\?\\UNC\\server\\bbs\\doors.txt", "\\\\?\\UNC\\server\\bbs",
        "\\\\?\\UNC\\server\\bbs\\doors.txt"},
       {"\\\\server\\bbs\\..\\..\\x", "'..' above the root directory", ""},
-      {"\\\\server", "a network path needs a server and a share (\\\\server\\share\\...), then the file", ""},
-      {"\\\\server\\\\x", "a network path needs a server and a share (\\\\server\\share\\...), then the file", ""},
-      {"\\\\", "a network path needs a server and a share (\\\\server\\share\\...), then the file", ""},
+      {"\\\\server", no_share, ""},
+      {"\\\\server\\\\x", no_share, ""},
+      {"\\\\", no_share, ""},
       {"\\\\server\\bbs", "an empty level in the name", ""},
       {"\\\\.\\COM1",
        "a device path (\\\\.\\...) names no file that brelvik reads or writes: name the file by "

@@ -59,13 +59,14 @@ TEST(SiteSettings, TooShortFailsNamingTheFile) {
 // mark, are code page 437 text as ever.
 TEST(SiteSettings, AByteOrderMarkAtTheStartNamesTheEncoding) {
   const std::string lines = "a\r\nb\r\nc\r\nd\r\n";
+  const std::string marked = "settings: it begins with a byte-order mark: it is ";
   struct Row {
     std::string file;
     std::string message;  // empty: read as code page 437
   } rows[] = {
-      {"\xFF\xFE" + lines, "settings: it begins with a byte-order mark: it is UTF-16 LE text, not code page 437"},
-      {"\xFE\xFF" + lines, "settings: it begins with a byte-order mark: it is UTF-16 BE text, not code page 437"},
-      {"\xEF\xBB\xBF" + lines, "settings: it begins with a byte-order mark: it is UTF-8 text, not code page 437"},
+      {"\xFF\xFE" + lines, marked + "UTF-16 LE text, not code page 437"},
+      {"\xFE\xFF" + lines, marked + "UTF-16 BE text, not code page 437"},
+      {"\xEF\xBB\xBF" + lines, marked + "UTF-8 text, not code page 437"},
       {"\xEF\xBB", "settings is too short: it needs 4 lines and has 1"},  // part of a mark
       {"\xFF", "settings is too short: it needs 4 lines and has 1"},
       {"a\r\n\xEF\xBB\xBF" "b\r\nc\r\nd\r\n", ""},

@@ -101,7 +101,8 @@ TEST(WindowsBoard, TheReadmesBatchFileRunsInCmd) {
   auto line_after = [&section](const std::string& start) {
     const std::size_t at = section.find("\n    " + start);
     EXPECT_NE(at, std::string::npos) << start;
-    return at == std::string::npos ? "" : section.substr(at + 5, section.find('\n', at + 1) - at - 5);
+    if (at == std::string::npos) return std::string();
+    return section.substr(at + 5, section.find('\n', at + 1) - at - 5);
   };
   const std::string batch = line_after("cd /d C:\\BBS") + "\r\n" + line_after("brelvik C:\\BBS") +
                             "\r\n" + line_after("if errorlevel") + "\r\n";
@@ -117,8 +118,9 @@ TEST(WindowsBoard, TheReadmesBatchFileRunsInCmd) {
     return text;
   };
   testing::WriteFile(dir.Path() / "BULLETIN.BAT", in_board(batch, "C:\\BBS"));
-  testing::WriteFile(dir.Path() / "QUOTED.BAT", in_board(line_after("cd /d C:\\BBS"), "C:\\BBS") +
-                                                    "\r\n" + in_board(quoted, "C:\\My BBS") + "\r\n");
+  testing::WriteFile(dir.Path() / "QUOTED.BAT",
+                     in_board(line_after("cd /d C:\\BBS"), "C:\\BBS") + "\r\n" +
+                         in_board(quoted, "C:\\My BBS") + "\r\n");
   fs::copy_file(BRELVIK_EXE, board / "brelvik.exe");  // next to the board, as the README says
   char shell[MAX_PATH] = "cmd.exe";
   ::GetEnvironmentVariableA("ComSpec", shell, sizeof shell);
@@ -140,6 +142,48 @@ TEST(WindowsBoard, TheReadmesBatchFileRunsInCmd) {
   ProgramResult result = RunProgram(dir.Path(), {"/c", "BULLETIN.BAT"}, in_cmd);
   EXPECT_NE(result.out.find("\nDoor bulletins not updated"), std::string::npos) << result.out;
   EXPECT_NE(result.err.find("brelvik: cannot open activity log"), std::string::npos) << result.err;
+  // The blank that cmd keeps before `> NUL` is not shown as part of the name.
+  EXPECT_NE(result.err.find("\\LOGS\\ACTIVITY.LOG\": "), std::string::npos) << result.err;
+}
+
+// Files saved with LF line ends, or converted twice: the message gives a command that
+// Windows has, and for the log a copy to read, never a change to the log itself.
+TEST(WindowsBoard, LineEndMessagesGiveAPowerShellCommand) {
+  const std::string crlf =
+      "in a Command Prompt with: powershell -NoProfile -Command \"$e = "
+      "[Text.Encoding]::GetEncoding(437); [IO.File]::WriteAllText('";
+  struct Row {
+    const char* what;
+    const char* file;
+    std::string bytes;
+    std::string err;
+  } rows[] = {
+      {"a door list with LF line ends", "brelvik2.cfg", "Trade Wars\nUsurper\n",
+       "brelvik: door list \"brelvik2.cfg\" in BOARD: line 1 holds a line feed: lines that end in "
+       "LF alone must end in CR LF; save it with CR LF (Windows) line ends, for example " + crlf +
+           "brelvik2.cfg', ([IO.File]::ReadAllText('brelvik2.cfg', $e) -replace '\\r*\\n', "
+           "[Environment]::NewLine), $e)\"\n"},
+      {"a log with LF line ends", "activity.log", "x\nConnected at 2400 bps on 09-28-92\n",
+       "brelvik: activity log \"activity.log\": line 1 holds a line feed: lines that end in LF "
+       "alone must end in CR LF; the board may be writing it, so do not change it: give brelvik a "
+       "copy with CR LF line ends each night, for example " + crlf +
+           "activity.log.crlf', ([IO.File]::ReadAllText('activity.log', $e) -replace "
+           "'\\r*\\n', [Environment]::NewLine), $e)\" && brelvik \"activity.log.crlf\"\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    const fs::path board = ExampleBoard(dir);
+    testing::WriteFile(board / row.file, row.bytes);
+    ProgramResult result = RunProgram(board, {"activity.log"});
+    EXPECT_EQ(result.status, 1);
+    std::string err = row.err;
+    if (std::size_t at = err.find("BOARD"); at != std::string::npos) {
+      err.replace(at, 5, board.string());
+    }
+    EXPECT_EQ(result.err, err);
+    EXPECT_FALSE(fs::exists(board / "doors.txt"));
+  }
 }
 
 TEST(WindowsBoard, QuotedSettingsPathsAndQuotesThatAreWrong) {
@@ -194,8 +238,8 @@ TEST(WindowsBoard, ABulletinInUseByAnotherProgramIsKept) {
   TempDir dir;
   const fs::path board = ExampleBoard(dir);
   testing::WriteFile(board / "doors.txt", "old plain");
-  HANDLE held = ::CreateFileA((board / "doors.txt").string().c_str(), GENERIC_READ,
-                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held = ::CreateFileA((board / "doors.txt").string().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   ProgramResult result = RunProgram(board, {"activity.log"});
   ::CloseHandle(held);
