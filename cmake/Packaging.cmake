@@ -5,7 +5,8 @@ option(BRELVIK_INSTALL_NOTICES
        "Install the copyright and changelog with the documentation (a package's own tools install them)" ON)
 
 # The manual: compressed for man on POSIX; as HTML beside brelvik.exe on Windows, which
-# has no man. Made at build time, so an edit of docs/brelvik.1 reaches both.
+# has no man, made from the page's Windows blocks, with CR LF line ends as the archive's
+# other text files. Made at build time, so an edit of docs/brelvik.1 reaches both.
 function(brelvik_to_file output tool args input)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DTOOL=${tool} "-DARGS=${args}" -DINPUT=${input}
@@ -15,8 +16,24 @@ endfunction()
 set(manual ${PROJECT_SOURCE_DIR}/docs/brelvik.1)
 if(WIN32)
   find_program(MANDOC mandoc REQUIRED)
-  brelvik_to_file(${PROJECT_BINARY_DIR}/brelvik.html ${MANDOC} "-Thtml;-Ios=Brelvik ${PROJECT_VERSION}" ${manual})
-  add_custom_target(brelvik_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/brelvik.html)
+  set(windows_texts)
+  foreach(text IN ITEMS brelvik.html README.md LICENSE.txt)
+    set(input ${PROJECT_SOURCE_DIR}/${text})
+    set(manual_args)
+    if(text STREQUAL "brelvik.html")
+      set(input ${manual})
+      set(manual_args -DMANDOC=${MANDOC} -DVERSION=${PROJECT_VERSION})
+    elseif(text STREQUAL "LICENSE.txt")
+      set(input ${PROJECT_SOURCE_DIR}/LICENSE)
+    endif()
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/archive/${text}
+      COMMAND ${CMAKE_COMMAND} ${manual_args} -DINPUT=${input}
+              -DOUTPUT=${PROJECT_BINARY_DIR}/archive/${text}
+              -P ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake
+      DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/windows_text.cmake VERBATIM)
+    list(APPEND windows_texts ${PROJECT_BINARY_DIR}/archive/${text})
+  endforeach()
+  add_custom_target(brelvik_manual ALL DEPENDS ${windows_texts})
 else()
   find_program(GZIP gzip REQUIRED)
   # -n: no name or time in the header, so that two builds give the same bytes.
@@ -55,8 +72,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/example-bulletin.png
 
 if(WIN32)
   # The Windows archive: brelvik.exe, its manual, the README and the licence.
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/brelvik.html DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${windows_texts} DESTINATION .)
 else()
   install(FILES ${PROJECT_BINARY_DIR}/brelvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -17,5 +17,10 @@ for file in brelvik.exe brelvik.html LICENSE.txt README.md examples/board/activi
   # Not a pipe into grep -q: unzip may then die of SIGPIPE, and pipefail fails the test.
   grep -q " brelvik-[^ ]*/$file\$" <<<"$archive" || { echo "missing from the Windows archive: $file"; exit 1; }
 done
+# The archive's text files as they ship: CR LF line ends, a manual made for Windows.
+unpacked=$(mktemp -d)
+unzip -q build/windows/brelvik-*-windows-x86_64.zip -d "$unpacked"
+cmake -DDIR="$(echo "$unpacked"/brelvik-*)" -P cmake/CheckWindowsTexts.cmake
+rm -rf "$unpacked"
 wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"

@@ -58,11 +58,74 @@ std::string ShortForm(std::string_view level) {
   return out;
 }
 
+bool IsDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The end of the level that starts at `from` in `name`.
+std::size_t LevelEnd(std::string_view name, std::size_t from) {
+  while (from < name.size() && !IsSeparator(name[from])) ++from;
+  return from;
+}
+
+// How much of `name`, which begins with two separators, stands where a drive would:
+// `\\server\share`, `\\?\C:` or `\\?\UNC\server\share`. The rest is a path in it.
+Result<std::size_t> NetworkPrefix(std::string_view name, NameHost host) {
+  auto fail = [](std::string reason) -> Result<std::size_t> {
+    return Problem{ProblemKind::kInvalidName, std::move(reason)};
+  };
+  if (host != NameHost::kWindows) {
+    return fail("a name that begins with two separators, as a Windows network path does, "
+                "names nothing here: mount the share and name the file by its mount point");
+  }
+  constexpr const char* kLongPathsOnly =
+      "a \\\\?\\ path names a file here only with a drive letter (\\\\?\\C:\\...) or a share "
+      "(\\\\?\\UNC\\server\\share\\...): name the file by its drive letter";
+  const std::size_t first = LevelEnd(name, 2);
+  const std::string_view head = name.substr(2, first - 2);
+  std::size_t server = 2;
+  if (head == ".") {
+    return fail("a device path (\\\\.\\...) names no file that brelvik reads or writes: name "
+                "the file by its drive letter or its \\\\server\\share path");
+  }
+  if (head == "?") {
+    if (first >= name.size()) return fail(kLongPathsOnly);
+    const std::size_t second = LevelEnd(name, first + 1);
+    const std::string_view level = name.substr(first + 1, second - first - 1);
+    if (level.size() == 2 && IsDriveLetter(level[0]) && level[1] == ':') return second;
+    if (Capitals(level) != "UNC") return fail(kLongPathsOnly);
+    server = second + 1;
+  }
+  const std::size_t server_end = LevelEnd(name, server);
+  const std::size_t share_end = LevelEnd(name, server_end + 1);
+  if (server_end == server || server_end >= name.size() || share_end == server_end + 1) {
+    return fail("a network path needs a server and a share (\\\\server\\share\\...), "
+                "then the file");
+  }
+  return share_end;
+}
+
 }  // namespace
+
+std::string_view WithoutTrailingBlanks(std::string_view name) { return TrimTrailingBlanks(name); }
+
+Result<std::string> Unquoted(std::string_view name, NameHost host) {
+  if (host != NameHost::kWindows || !name.starts_with('"')) return std::string(name);
+  const std::size_t close = name.find('"', 1);
+  if (close == std::string_view::npos) {
+    return Problem{ProblemKind::kInvalidName,
+                   "the quote before the name is not closed: end the name with a quote"};
+  }
+  if (!TrimTrailingBlanks(name.substr(close + 1)).empty()) {
+    return Problem{ProblemKind::kInvalidName,
+                   "more than blanks after the closing quote: put the whole name, and only the "
+                   "name, in one pair of quotes"};
+  }
+  return std::string(name.substr(1, close - 1));
+}
 
 char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe& exact) {
+Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe& exact,
+                                   NameHost host) {
   FileName out;
   auto fail = [](std::string reason) -> Result<FileName> {
     return Problem{ProblemKind::kInvalidName, std::move(reason)};
@@ -71,8 +134,13 @@ Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe&
 
   std::string_view rest = name;
   std::string drive;
-  if (rest.size() >= 2 && rest[1] == ':' && ((rest[0] >= 'a' && rest[0] <= 'z') ||
-                                             (rest[0] >= 'A' && rest[0] <= 'Z'))) {
+  if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) {
+    Result<std::size_t> share = NetworkPrefix(rest, host);
+    if (!share) return share.problem();
+    drive = std::string(rest.substr(0, *share));
+    out.drive = drive;
+    rest.remove_prefix(*share);
+  } else if (rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == ':') {
     drive = Capitals(rest.substr(0, 2));
     out.drive = drive;
     rest.remove_prefix(2);
@@ -128,14 +196,14 @@ Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe&
         }
       }
       if (level.front() == '.') return fail("a name may not begin with a dot");
-      std::string host = Unpadded(level);
-      if (host.empty() || host.front() == '.') return fail("a name of blanks only");
-      std::string capitals = Capitals(host);
+      std::string unpadded = Unpadded(level);
+      if (unpadded.empty() || unpadded.front() == '.') return fail("a name of blanks only");
+      std::string capitals = Capitals(unpadded);
       std::string short_form = Capitals(ShortForm(level));
       out.short_forms.push_back(short_form == capitals ? std::string() : std::move(short_form));
       board_levels.push_back(capitals);
       out.capitals.push_back(std::move(capitals));
-      out.written.push_back(std::move(host));
+      out.written.push_back(std::move(unpadded));
     }
     if (stop == rest.size()) break;
     start = stop + 1;

@@ -13,8 +13,18 @@
 
 namespace brelvik {
 
+// Whose spelling of names a name is read in: quotes and network paths are Windows'.
+enum class NameHost { kPosix, kWindows };
+#if defined(_WIN32)
+inline constexpr NameHost kThisHost = NameHost::kWindows;
+#else
+inline constexpr NameHost kThisHost = NameHost::kPosix;
+#endif
+
 struct FileName {
-  std::string drive;  // "C:" when the name gives a drive, else empty
+  // "C:" when the name gives a drive; on Windows a network path's share
+  // (`\\server\bbs`, `\\?\C:`) as written. Else empty.
+  std::string drive;
   bool absolute = false;
   // Levels of the current directory that leading ".." levels climb above the name.
   int parent_levels = 0;
@@ -45,7 +55,19 @@ using ExactEntryProbe = std::function<bool(const FileName& so_far, std::string_v
 // written is taken as it is, and the rules apply from the first level it lacks: only
 // that rest is checked and counted toward the 129 characters. `.` and `..` always
 // follow the rules. A name the rules refuse is a kInvalidName problem.
-Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe& exact = {});
+// On Windows a name may begin with `\\server\share` (or `\\?\C:`, `\\?\UNC\server\share`),
+// which stands where a drive would; a device path (`\\.\`) is refused, saying why.
+Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe& exact = {},
+                                   NameHost host = kThisHost);
+
+// On Windows a name in double quotes, as cmd, Explorer and launchers pass a path with
+// blanks, is what stands between them; blanks after the closing quote are dropped. A
+// quote left open, or anything else after it, is a kInvalidName problem. A quote is no
+// part of a valid name there, so every other name is returned as it is, as on POSIX.
+Result<std::string> Unquoted(std::string_view name, NameHost host = kThisHost);
+
+// A name for messages: without the blanks at its end, which the lookup ignores.
+std::string_view WithoutTrailingBlanks(std::string_view name);
 
 inline constexpr std::size_t kAllLevels = static_cast<std::size_t>(-1);
 

@@ -7,6 +7,7 @@
 namespace brelvik {
 
 void ReadDoorList(LineReader& reader, DoorTable& doors) {
+  reader.RefuseByteOrderMark();
   if (reader.AtEnd()) throw Failure(reader.Description() + " is empty: it needs at least one line");
   for (int number = 1; number <= kDoorCount; ++number) {
     // Door 1 is read without a test: the test above has made sure there is a line.

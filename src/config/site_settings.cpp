@@ -7,6 +7,7 @@
 namespace brelvik {
 
 void ReadSiteSettings(LineReader& reader, SiteSettings& settings) {
+  reader.RefuseByteOrderMark();
   std::string* values[] = {&settings.system_name, &settings.second_line,
                            &settings.plain_bulletin_path, &settings.ansi_bulletin_path};
   for (std::string* value : values) {

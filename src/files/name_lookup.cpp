@@ -61,7 +61,9 @@ Result<int> CurrentDirectoryDepth(FileSystem& files, std::string_view drive) {
 }  // namespace
 
 Result<FileName> CheckName(FileSystem& files, std::string_view name) {
-  return NormalizeFileName(name, [&files](const FileName& so_far, std::string_view level) {
+  Result<std::string> unquoted = Unquoted(name);
+  if (!unquoted) return unquoted.problem();
+  return NormalizeFileName(*unquoted, [&files](const FileName& so_far, std::string_view level) {
     std::string path = files.DirectoryPath(so_far, so_far.host_levels);
     path += level;
     return files.EntryStatus(path).ok();

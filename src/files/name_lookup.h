@@ -14,7 +14,8 @@ namespace brelvik {
 enum class NameUse { kOpenExisting, kCreateOrReplace };
 
 // The name under the board's rules, each level the host has exactly as written (a
-// dangling symbolic link counts: it is an entry) taken as it is.
+// dangling symbolic link counts: it is an entry) taken as it is; on Windows a name in
+// quotes is what stands between them.
 Result<FileName> CheckName(FileSystem& files, std::string_view name);
 
 // The host's path for a name that passed the rules. Its host levels are taken as they

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/text.h"
+
 namespace brelvik {
 
 // The command tail: the command line after the program's name. On POSIX the host has
@@ -50,5 +52,9 @@ class StandardConsole : public ConsoleHost {
 // changed in place (the board may be writing it): the advice reads a converted copy.
 enum class LineEndFile { kSettings, kLog };
 std::string HostLineEndAdvice(const std::string& path, LineEndFile file);
+
+// How to save the file at `path`, text in `from`, as code page 437 on this host, for a
+// message about it: a command that the host has.
+std::string HostCodePageAdvice(const std::string& path, TextEncoding from);
 
 }  // namespace brelvik

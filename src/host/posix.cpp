@@ -376,20 +376,43 @@ void PrepareHost() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-std::string HostLineEndAdvice(const std::string& path, LineEndFile use) {
-  // Pasted as it is: never taken for an option, quoted for the shell unless plainly safe.
+namespace {
+
+// A path pasted into a shell as it is: never taken for an option, quoted unless plainly safe.
+std::string ShellWord(const std::string& path) {
   const std::string file = path.starts_with('-') ? "./" + path : path;
   bool plain = !file.empty();
   for (char c : file) {
     plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                       std::string_view("._/-+,%@=").find(c) != std::string_view::npos);
   }
-  std::string shown = file;
-  if (!plain) {
-    shown = "'";
-    for (char c : file) shown += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    shown += "'";
+  if (plain) return file;
+  std::string shown = "'";
+  for (char c : file) shown += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return shown + "'";
+}
+
+}  // namespace
+
+std::string HostCodePageAdvice(const std::string& path, TextEncoding from) {
+  if (from == TextEncoding::kUtf8) {
+    return "make the file with iconv, as the README shows under \"Setting up a board\"";
   }
+  // iconv drops the byte-order mark; sed gives every line one CR LF, as a Windows editor
+  // may have saved either. The file is read whole into the copy before it is replaced.
+  const std::size_t dot = path.rfind('.');
+  const std::string copy =
+      (dot != std::string::npos && path.find('/', dot) == std::string::npos ? path.substr(0, dot)
+                                                                             : path) +
+      ".tmp";
+  return std::string("save it as code page 437, for example with: iconv -f ") +
+         (from == TextEncoding::kUtf8WithMark ? "UTF-8" : "UTF-16") + " -t CP437//TRANSLIT " +
+         ShellWord(path) + " >" + ShellWord(copy) + " && sed 's/\\r*$/\\r/' " + ShellWord(copy) +
+         " >" + ShellWord(path) + " && rm " + ShellWord(copy);
+}
+
+std::string HostLineEndAdvice(const std::string& path, LineEndFile use) {
+  const std::string shown = ShellWord(path);
   // Every line ends in one CR and its LF however often this runs: LF, CR LF and CR CR LF
   // alike. The board may be writing its log meanwhile, and sed -i would lose what it
   // writes while sed renames the file: the log is read from a converted copy.

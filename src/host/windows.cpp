@@ -225,22 +225,81 @@ void PrepareHost() {
 }
 
 
-std::string HostLineEndAdvice(const std::string&, LineEndFile use) {
+namespace {
+
+// What every Windows has, pasted into a Command Prompt: Windows PowerShell, whose .NET
+// reads and writes code page 437 itself, whatever the console's code page is. The
+// Command Prompt's current directory is where .NET looks for a relative path.
+std::string InCommandPrompt(const std::string& script) {
+  return "in a Command Prompt with: powershell -NoProfile -Command \"" + script + "\"";
+}
+
+// A path as a PowerShell text in single quotes.
+std::string Quoted(const std::string& path) {
+  std::string text = "'";
+  for (char c : path) text.append(c == '\'' ? 2 : 1, c);
+  return text + "'";
+}
+
+// The text of `from` read as code page 437 with every line ending in one CR LF, however
+// it ended (LF, CR LF, CR CR LF): written into `to`, it is safe to write again.
+std::string WithCrLf(const std::string& from, const std::string& to) {
+  return "$e = [Text.Encoding]::GetEncoding(437); [IO.File]::WriteAllText(" + Quoted(to) +
+         ", ([IO.File]::ReadAllText(" + Quoted(from) +
+         ", $e) -replace '\\r*\\n', [Environment]::NewLine), $e)";
+}
+
+}  // namespace
+
+std::string HostLineEndAdvice(const std::string& path, LineEndFile use) {
   if (use == LineEndFile::kLog) {
-    return "the board may be writing it, so do not change it: give brelvik a copy saved with "
-           "CR LF (Windows) line ends";
+    const std::string copy = path + ".crlf";
+    return "the board may be writing it, so do not change it: give brelvik a copy with CR LF "
+           "line ends each night, for example " +
+           InCommandPrompt(WithCrLf(path, copy)) + " && brelvik \"" + copy + "\"";
   }
-  return "save it with CR LF (Windows) line ends";
+  return "save it with CR LF (Windows) line ends, for example " +
+         InCommandPrompt(WithCrLf(path, path));
+}
+
+// .NET's ReadAllText reads the byte-order mark, and UTF-8 where there is none.
+std::string HostCodePageAdvice(const std::string& path, TextEncoding) {
+  return "save it as code page 437, for example " +
+         InCommandPrompt("[IO.File]::WriteAllText(" + Quoted(path) + ", [IO.File]::ReadAllText(" +
+                         Quoted(path) + "), [Text.Encoding]::GetEncoding(437))");
 }
 
 namespace {
 
+// Windows' own words, and where they alone would send a sysop the wrong way (a file in
+// use reads as a permission problem; a share's name as a missing file), what they mean.
 Problem ProblemOf(DWORD error) {
   ProblemKind kind = ProblemKind::kOther;
   if (error == ERROR_FILE_NOT_FOUND) kind = ProblemKind::kNotFound;
   if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) kind = ProblemKind::kExists;
   if (error == ERROR_ACCESS_DENIED) kind = ProblemKind::kDenied;
-  return {kind, ErrorText(error)};
+  std::string reason = ErrorText(error);
+  switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      reason = "another program has it in use (" + reason + ")";
+      break;
+    case ERROR_BAD_DEV_TYPE:  // wine's answer for a share it does not have
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_LOGON_FAILURE:
+      reason += ": check the server's and the share's names and that this user may use the "
+                "share, or map it to a drive letter (net use B: \\\\server\\share) and name the "
+                "file through that";
+      break;
+    default:
+      break;
+  }
+  return {kind, std::move(reason)};
 }
 
 Problem LastProblem() { return ProblemOf(::GetLastError()); }
@@ -463,10 +522,26 @@ Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(Directory& dir,
 }
 
 Result<void> DiskFileSystem::CheckWritable(Directory& dir, const std::string& name) {
-  // Refused as emptying it in place would be (read-only, in use), and nothing changed.
-  Handle probe(::CreateFileA((PathOf(dir) + name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  // Refused as emptying it in place would be (read-only, in use), and nothing changed. The
+  // attribute is asked first: an administrator's open (and wine's, as root) may ignore it.
+  const std::string path = PathOf(dir) + name;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return Problem{ProblemKind::kDenied,
+                   "it is read-only, so it is not replaced and the old one is kept as it was; "
+                   "clear the attribute with: attrib -r \"" + path + "\""};
+  }
+  Handle probe(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!probe.IsOpen()) return LastProblem();
+  if (!probe.IsOpen()) {
+    const DWORD error = ::GetLastError();
+    Problem problem = ProblemOf(error);
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+      problem.reason += ", so it is not replaced and the old one is kept as it was: run brelvik "
+                        "again once that program has closed it";
+    }
+    return problem;
+  }
   return {};
 }
 

@@ -50,6 +50,10 @@ std::string FormLogPath(std::string_view command_tail) {
   return path;
 }
 
+bool LooksLikeAnOption(std::string_view typed, NameHost host) {
+  return typed.starts_with('-') || (host == NameHost::kWindows && typed.starts_with('/'));
+}
+
 std::string_view UsageText() { return kUsage; }
 std::string_view VersionText() { return kVersion; }
 

@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "board/file_names.h"
+
 namespace brelvik {
 
 // What a command tail asks for. Only a tail that is exactly one of the three option
@@ -15,6 +17,10 @@ TailRequest ReadCommandTail(std::string_view command_tail);
 std::string FormLogPath(std::string_view command_tail);
 // The same before the capitals: the log's name as the user typed it.
 std::string LogNameAsTyped(std::string_view command_tail);
+
+// Whether a log name that cannot be opened was most likely an option mistyped: it
+// begins with `-`, or on Windows with `/` (`brelvik /help`).
+bool LooksLikeAnOption(std::string_view typed, NameHost host = kThisHost);
 
 // How to call the program, several lines each ending in LF.
 std::string_view UsageText();

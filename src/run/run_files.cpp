@@ -5,6 +5,7 @@
 
 #include "files/name_lookup.h"
 #include "files/replace.h"
+#include "run/command_tail.h"
 #include "config/door_table.h"
 #include "files/trust.h"
 #include "text/failure.h"
@@ -15,12 +16,20 @@ namespace brelvik {
 namespace {
 
 // The role, the name as written and, where it differs, the name the rules made of it.
+// The name is shown without what the lookup ignores: the quotes around it, and the
+// blanks at its end (cmd keeps the one before `> NUL`) unless the host has them.
 std::string DescriptionOf(std::string_view name, const Result<FileName>& checked,
                           std::string_view role) {
-  std::string description = FileDescription(role, name);
+  Result<std::string> unquoted = Unquoted(name);
+  std::string shown = unquoted ? *unquoted : std::string(name);
+  const bool host_has_it = checked && checked->host_levels == checked->written.size();
+  if (!host_has_it || kThisHost == NameHost::kWindows) {
+    shown = std::string(WithoutTrailingBlanks(shown));
+  }
+  std::string description = FileDescription(role, shown);
   if (checked) {
     std::string made = RulesFormOf(*checked);
-    if (made != name) description.append(" (").append(made).append(")");
+    if (made != shown) description.append(" (").append(made).append(")");
   }
   return description;
 }
@@ -57,8 +66,8 @@ LineReader& RunFiles::OpenInput(std::string_view name, std::string_view role) {
 LineReader& RunFiles::OpenLog(std::string_view typed) {
   Result<FileName> checked = CheckName(files_, typed);
   std::string description = DescriptionOf(typed, checked, "activity log");
-  // `brelvik -h`: an option mistyped, most likely.
-  std::string_view hint = typed.starts_with('-') ? " (brelvik --help shows how to call it)" : "";
+  // `brelvik -h` (or `brelvik /help` on Windows): an option mistyped, most likely.
+  std::string_view hint = LooksLikeAnOption(typed) ? " (brelvik --help shows how to call it)" : "";
   return Open(checked, description, hint);
 }
 

@@ -46,7 +46,7 @@ LineReader& OpenSettings(RunFiles& file, std::string_view name, std::string_view
   } catch (const LineEndFailure&) {
     throw;
   } catch (const Failure& failure) {
-    if (!LogNameAsTyped(command_tail).starts_with('-')) throw;
+    if (!LooksLikeAnOption(LogNameAsTyped(command_tail))) throw;
     throw Failure(failure.what() + std::string(kHelpHint));
   }
 }
@@ -70,8 +70,8 @@ void NoteUtf8(const LineReader& reader, std::size_t lines, Line&& line, Warnings
   if (more > 0) which += " (and " + std::to_string(more) + " more)";
   warnings.push_back(reader.Description() + ": " + which +
                      " is UTF-8 text, but the bulletins are code page 437 and show other "
-                     "letters for it: make the file with iconv, as the README shows under "
-                     "\"Setting up a board\"");
+                     "letters for it: " +
+                     HostCodePageAdvice(reader.HostPath(), TextEncoding::kUtf8));
 }
 
 void Report(ConsoleHost& host, std::string_view message) {
@@ -163,6 +163,9 @@ std::string MessageOf(const Failure& failure, const RunState& state) {
   if (const auto* line_ends = dynamic_cast<const LineEndFailure*>(&failure)) {
     message += "; " + HostLineEndAdvice(line_ends->Path(), state.scanning ? LineEndFile::kLog
                                                                           : LineEndFile::kSettings);
+  }
+  if (const auto* encoding = dynamic_cast<const EncodingFailure*>(&failure)) {
+    message += "; " + HostCodePageAdvice(encoding->Path(), encoding->Encoding());
   }
   return message;
 }

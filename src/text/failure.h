@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/text.h"
+
 namespace brelvik {
 
 // Any failed operation: a file that cannot be opened, read, written or closed, a line
@@ -25,6 +27,20 @@ class LineEndFailure : public Failure {
 
  private:
   std::string path_;
+};
+
+// A text file in another encoding than code page 437, told by its byte-order mark.
+// `Path()` is the file on the host, for the run sequence to say how to save it as 437.
+class EncodingFailure : public Failure {
+ public:
+  EncodingFailure(const std::string& message, std::string path, TextEncoding encoding)
+      : Failure(message), path_(std::move(path)), encoding_(encoding) {}
+  const std::string& Path() const { return path_; }
+  TextEncoding Encoding() const { return encoding_; }
+
+ private:
+  std::string path_;
+  TextEncoding encoding_;
 };
 
 // Ctrl-C (our Ctrl-Break), or a signal that stops the run as it does, was noticed

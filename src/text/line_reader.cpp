@@ -137,6 +137,16 @@ bool LineReader::LineEndsInCrCrLf() {
   return EnsureBytes(2) && pos_[0] == '\r' && pos_[1] == '\n';
 }
 
+void LineReader::RefuseByteOrderMark() {
+  if (line_number_ != 0 || ended_) return;
+  EnsureBytes(3);  // a shorter file is looked at as it is
+  const auto marked = ByteOrderMarkOf({pos_, static_cast<std::size_t>(end_ - pos_)});
+  if (!marked) return;
+  throw EncodingFailure(description_ + ": it begins with a byte-order mark: it is " +
+                            std::string(EncodingName(*marked)) + " text, not code page 437",
+                        host_path_, *marked);
+}
+
 void LineReader::FailLineFeed(std::size_t line) const {
   throw LineEndFailure(description_ + ": line " + std::to_string(line) +
                            " holds a line feed: lines that end in LF alone must end in CR LF",

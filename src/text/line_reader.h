@@ -93,6 +93,9 @@ class LineReader {
   [[noreturn]] void FailLineFeed(std::size_t line) const;
   // Line `line` ends in CR CR LF: the file was converted to CR LF twice.
   [[noreturn]] void FailCrCrLf(std::size_t line) const;
+  // Before the first line: a file that begins with a byte-order mark (UTF-8, UTF-16) is
+  // not code page 437 text, and fails with EncodingFailure naming its encoding.
+  void RefuseByteOrderMark();
   // Lines read so far.
   std::size_t LineNumber() const { return line_number_; }
   // The line just read holds a line feed and no CR ended it (the data or a Ctrl-Z did):

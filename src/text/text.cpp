@@ -58,6 +58,27 @@ std::string_view TakeRight(std::string_view text, std::size_t n) {
   return n >= text.size() ? text : text.substr(text.size() - n);
 }
 
+std::optional<TextEncoding> ByteOrderMarkOf(std::string_view start) {
+  if (start.starts_with("\xEF\xBB\xBF")) return TextEncoding::kUtf8WithMark;
+  if (start.starts_with("\xFF\xFE")) return TextEncoding::kUtf16Le;
+  if (start.starts_with("\xFE\xFF")) return TextEncoding::kUtf16Be;
+  return std::nullopt;
+}
+
+std::string_view EncodingName(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::kUtf8:
+      return "UTF-8";
+    case TextEncoding::kUtf8WithMark:
+      return "UTF-8";
+    case TextEncoding::kUtf16Le:
+      return "UTF-16 LE";
+    case TextEncoding::kUtf16Be:
+      return "UTF-16 BE";
+  }
+  return "UTF-8";
+}
+
 bool LooksLikeUtf8(std::string_view text) {
   bool multi_byte = false;
   for (std::size_t i = 0; i < text.size();) {

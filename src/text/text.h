@@ -2,6 +2,7 @@
 // Texts are byte strings of code page 437, compared byte for byte.
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,15 @@ std::string_view TakeRight(std::string_view text, std::size_t n);
 // likely saved by an editor in UTF-8 rather than in code page 437, whose letters above
 // 0x7F seldom form such sequences.
 bool LooksLikeUtf8(std::string_view text);
+
+// Text that is not code page 437: UTF-8 (with or without a byte-order mark), UTF-16.
+enum class TextEncoding { kUtf8, kUtf8WithMark, kUtf16Le, kUtf16Be };
+
+// The encoding that a byte-order mark at the start of `start` names, if it begins with one.
+std::optional<TextEncoding> ByteOrderMarkOf(std::string_view start);
+
+// "UTF-8" (with a mark or not), "UTF-16 LE", "UTF-16 BE".
+std::string_view EncodingName(TextEncoding encoding);
 
 // A fixed-width text. Holds N zero bytes until the first Assign.
 template <std::size_t N>

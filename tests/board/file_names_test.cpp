@@ -197,5 +197,86 @@ TEST(FileNames, LevelsTheHostHasAreTakenAsTheyAre) {
             "the name is longer than 129 characters");
 }
 
+// What cmd, Explorer's "Copy as path" and launchers hand over for a path with blanks.
+TEST(FileNames, AQuotedNameOnWindowsIsWhatStandsBetweenTheQuotes) {
+  struct Row {
+    std::string name;
+    std::string windows;  // the name, or the reason it is refused
+    std::string posix;
+  } rows[] = {
+      {"\"C:\\My BBS\\LOGS\\ACTIVITY.LOG\"", "C:\\My BBS\\LOGS\\ACTIVITY.LOG",
+       "\"C:\\My BBS\\LOGS\\ACTIVITY.LOG\""},
+      {"\"doors.txt\"   ", "doors.txt", "\"doors.txt\"   "},  // `brelvik "x" > NUL`
+      {"doors.txt", "doors.txt", "doors.txt"},
+      {"my log.txt ", "my log.txt ", "my log.txt "},  // unquoted: as it always was
+      {"\"C:\\My BBS\\doors.txt",
+       "the quote before the name is not closed: end the name with a quote",
+       "\"C:\\My BBS\\doors.txt"},
+      {"\"doors.txt\" extra",
+       "more than blanks after the closing quote: put the whole name, and only the name, in one "
+       "pair of quotes",
+       "\"doors.txt\" extra"},
+      {"\"a\"\"b\"",
+       "more than blanks after the closing quote: put the whole name, and only the name, in one "
+       "pair of quotes",
+       "\"a\"\"b\""},
+      {"\"\"", "", "\"\""},
+  };
+  for (const Row& row : rows) {
+    for (auto [host, expected] : {std::pair(NameHost::kWindows, row.windows),
+                                  std::pair(NameHost::kPosix, row.posix)}) {
+      Result<std::string> unquoted = Unquoted(row.name, host);
+      EXPECT_EQ(unquoted ? *unquoted : unquoted.problem().reason, expected) << row.name;
+      EXPECT_TRUE(unquoted || unquoted.Is(ProblemKind::kInvalidName)) << row.name;
+    }
+  }
+}
+
+TEST(FileNames, NetworkPathsOnWindowsStandWhereADriveWould) {
+  const std::string no_share =
+      "a network path needs a server and a share (\\\\server\\share\\...), then the file";
+  struct Row {
+    std::string name;
+    std::string drive;  // or the reason it is refused
+    std::string looked_up;
+  } rows[] = {
+      {"\\\\server\\bbs\\doors.txt", "\\\\server\\bbs", "\\\\server\\bbs\\doors.txt"},
+      {"\\\\localhost\\C$\\My BBS\\logs\\activity.log", "\\\\localhost\\C$",
+       "\\\\localhost\\C$\\My BBS\\logs\\activity.log"},
+      {"//server/bbs/doors.txt", "//server/bbs", "//server/bbs/doors.txt"},
+      {"\\\\?\\C:\\BBS\\doors.txt", "\\\\?\\C:", "\\\\?\\C:\\BBS\\doors.txt"},
+      {"\\\\?\\UNC\\server\\bbs\\doors.txt", "\\\\?\\UNC\\server\\bbs",
+       "\\\\?\\UNC\\server\\bbs\\doors.txt"},
+      {"\\\\server\\bbs\\..\\..\\x", "'..' above the root directory", ""},
+      {"\\\\server", no_share, ""},
+      {"\\\\server\\\\x", no_share, ""},
+      {"\\\\", no_share, ""},
+      {"\\\\server\\bbs", "an empty level in the name", ""},
+      {"\\\\.\\COM1",
+       "a device path (\\\\.\\...) names no file that brelvik reads or writes: name the file by "
+       "its drive letter or its \\\\server\\share path",
+       ""},
+      {"\\\\?", "a \\\\?\\ path names a file here only with a drive letter (\\\\?\\C:\\...) or a "
+                "share (\\\\?\\UNC\\server\\share\\...): name the file by its drive letter", ""},
+      {"\\\\?\\Volume{1}\\x", "a \\\\?\\ path names a file here only with a drive letter "
+                              "(\\\\?\\C:\\...) or a share (\\\\?\\UNC\\server\\share\\...): name "
+                              "the file by its drive letter", ""},
+  };
+  for (const Row& row : rows) {
+    Result<FileName> check = NormalizeFileName(row.name, {}, NameHost::kWindows);
+    if (!check) {
+      EXPECT_EQ(ErrorOf(check), row.drive) << row.name;
+      continue;
+    }
+    EXPECT_EQ(check->drive, row.drive) << row.name;
+    EXPECT_TRUE(check->absolute) << row.name;
+    EXPECT_EQ(LookedUpName(*check), row.looked_up) << row.name;
+  }
+  // Elsewhere two separators name nothing, and the message says what to do instead.
+  EXPECT_EQ(ErrorOf(NormalizeFileName("\\\\server\\bbs\\doors.txt", {}, NameHost::kPosix)),
+            "a name that begins with two separators, as a Windows network path does, names "
+            "nothing here: mount the share and name the file by its mount point");
+}
+
 }  // namespace
 }  // namespace brelvik

@@ -54,6 +54,46 @@ TEST(SiteSettings, TooShortFailsNamingTheFile) {
   }
 }
 
+// Only a mark at the very start tells the encoding, however the bytes arrive (a pipe
+// hands them over one at a time); the same bytes later, or a file too short to hold a
+// mark, are code page 437 text as ever.
+TEST(SiteSettings, AByteOrderMarkAtTheStartNamesTheEncoding) {
+  const std::string lines = "a\r\nb\r\nc\r\nd\r\n";
+  const std::string marked = "settings: it begins with a byte-order mark: it is ";
+  struct Row {
+    std::string file;
+    std::string message;  // empty: read as code page 437
+  } rows[] = {
+      {"\xFF\xFE" + lines, marked + "UTF-16 LE text, not code page 437"},
+      {"\xFE\xFF" + lines, marked + "UTF-16 BE text, not code page 437"},
+      {"\xEF\xBB\xBF" + lines, marked + "UTF-8 text, not code page 437"},
+      {"\xEF\xBB", "settings is too short: it needs 4 lines and has 1"},  // part of a mark
+      {"\xFF", "settings is too short: it needs 4 lines and has 1"},
+      {"a\r\n\xEF\xBB\xBF" "b\r\nc\r\nd\r\n", ""},
+      {"\xFE\xFE" + lines, ""},
+  };
+  for (const Row& row : rows) {
+    for (std::size_t chunk : {std::size_t{1}, SIZE_MAX}) {
+      LineReader reader(MemorySource(row.file, chunk), "settings");
+      SiteSettings settings;
+      std::string got;
+      TextEncoding encoding{};
+      try {
+        ReadSiteSettings(reader, settings);
+      } catch (const EncodingFailure& failure) {
+        got = failure.what();
+        encoding = failure.Encoding();
+      } catch (const Failure& failure) {
+        got = failure.what();
+      }
+      EXPECT_EQ(got, row.message) << row.file << " in pieces of " << chunk;
+      if (row.file.starts_with("\xFF\xFE")) {
+        EXPECT_EQ(encoding, TextEncoding::kUtf16Le);
+      }
+    }
+  }
+}
+
 // What an editor on Linux saves: the file reads as one line that holds line feeds. It
 // fails at the first such line, before a short file could be blamed on its length.
 TEST(SiteSettings, ALineHoldingALineFeedFailsAtThatLine) {

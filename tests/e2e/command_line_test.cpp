@@ -106,6 +106,18 @@ const std::string kMixedLog =
     "x\r\nConnected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\nDOOR #: 1 executed\n"
     "Connected at 2400 bps on 09-29-92\nDOOR #: 2 executed\n";
 
+// What a warning of a UTF-8 settings file says to do on this host.
+std::string Utf8Advice(const std::string& file) {
+#if defined(_WIN32)
+  return "save it as code page 437, for example in a Command Prompt with: powershell -NoProfile "
+         "-Command \"[IO.File]::WriteAllText('" + file + "', [IO.File]::ReadAllText('" + file +
+         "'), [Text.Encoding]::GetEncoding(437))\"";
+#else
+  static_cast<void>(file);
+  return "make the file with iconv, as the README shows under \"Setting up a board\"";
+#endif
+}
+
 // A sysop's own board, set up on Linux: files saved with Unix line ends fail with the fix
 // and leave the old bulletins as they were; names the host has are read as they are;
 // warnings change nothing; failures say what was looked up and why.
@@ -192,11 +204,11 @@ TEST(SysopBoard, UsualSetUps) {
        "Caf\xc3\xa9 Wars\r\nUsurper\r\nT\xc3\xa9l\xc3\xa9-Arena\r\n", {{"activity.log", kLog}},
        "activity.log", 0,
        "brelvik: warning: site settings file \"brelvik1.cfg\" in DIR: line 1 is UTF-8 text, but "
-       "the bulletins are code page 437 and show other letters for it: make the file with iconv, "
-       "as the README shows under \"Setting up a board\"\n"
-       "brelvik: warning: door list \"brelvik2.cfg\" in DIR: line 1 (and 1 more) is UTF-8 text, "
-       "but the bulletins are code page 437 and show other letters for it: make the file with "
-       "iconv, as the README shows under \"Setting up a board\"\n",
+       "the bulletins are code page 437 and show other letters for it: " +
+           Utf8Advice("brelvik1.cfg") +
+           "\nbrelvik: warning: door list \"brelvik2.cfg\" in DIR: line 1 (and 1 more) is UTF-8 "
+           "text, but the bulletins are code page 437 and show other letters for it: " +
+           Utf8Advice("brelvik2.cfg") + "\n",
        "  Troms\xc3\xb8 BBS - Door Usage 09-28-92 to 09-28-92"},
   };
   for (const Row& row : rows) {
@@ -244,6 +256,104 @@ TEST(SysopBoard, UsualSetUps) {
         EXPECT_EQ(LineOf(dir.Read(row.plain_at), 6).substr(0, row.first_row.size()), row.first_row)
             << row.what;
       }
+    }
+  }
+}
+
+// Text of one byte a character (code page 437 or Latin-1 letters) in UTF-16 LE.
+std::string Utf16Le(const std::string& text) {
+  std::string out;
+  for (char c : text) out.append({c, '\0'});
+  return out;
+}
+
+// A sysop's Notepad offers UTF-16 ("Unicode"), UTF-8 with and without a byte-order mark,
+// and "ANSI": the marked ones are refused before anything is written, naming what they
+// are and how to save code page 437 here; UTF-8 without a mark is warned of; code page
+// 437 runs. On POSIX the advised command is run and the board then works.
+TEST(SysopBoard, SettingsInTheEncodingsAnEditorOffers) {
+  const std::string site = "Caf\xc3\xa9 BBS\r\n\r\nplain.txt\r\nansi.ans\r\n";  // in UTF-8
+  // The one command Windows PowerShell runs for every encoding; iconv is told the encoding.
+#if defined(_WIN32)
+  auto advice = [](const std::string& file) { return Utf8Advice(file); };
+#else
+  auto advice = [](const std::string& file, const std::string& from) {
+    const std::string copy = file.substr(0, file.find('.')) + ".tmp";
+    return "save it as code page 437, for example with: iconv -f " + from + " -t CP437//TRANSLIT " +
+           file + " >" + copy + " && sed 's/\\r*$/\\r/' " + copy + " >" + file + " && rm " + copy;
+  };
+#endif
+  const std::string utf8_advice = Utf8Advice("brelvik1.cfg");
+  struct Row {
+    const char* what;
+    std::string settings;
+    std::string doors;
+    int status;
+    std::string err;  // DIR stands for the board's directory
+    std::string title;  // line 2 of the plain bulletin, when it is written
+  } rows[] = {
+      {"site settings in UTF-16 LE with a byte-order mark",
+       "\xff\xfe" + Utf16Le("Caf\xe9 BBS\r\n\r\nplain.txt\r\nansi.ans\r\n"),
+       kDoors, 1,
+       "brelvik: site settings file \"brelvik1.cfg\" in DIR: it begins with a byte-order mark: "
+       "it is UTF-16 LE text, not code page 437; " +
+#if defined(_WIN32)
+           advice("brelvik1.cfg") +
+#else
+           advice("brelvik1.cfg", "UTF-16") +
+#endif
+           "\n",
+       ""},
+      {"a door list in UTF-8 with a byte-order mark", kSettings,
+       "\xef\xbb\xbf" "Caf\xc3\xa9 Wars\r\nUsurper\r\n", 1,
+       "brelvik: door list \"brelvik2.cfg\" in DIR: it begins with a byte-order mark: it is "
+       "UTF-8 text, not code page 437; " +
+#if defined(_WIN32)
+           advice("brelvik2.cfg") +
+#else
+           advice("brelvik2.cfg", "UTF-8") +
+#endif
+           "\n",
+       ""},
+      {"site settings in UTF-8 without a mark", site, kDoors, 0,
+       "brelvik: warning: site settings file \"brelvik1.cfg\" in DIR: line 1 is UTF-8 text, but "
+       "the bulletins are code page 437 and show other letters for it: " + utf8_advice + "\n",
+       "  Caf\xc3\xa9 BBS - Door Usage 09-28-92 to 09-28-92"},
+      {"site settings in code page 437", "Caf\x82 BBS\r\n\r\nplain.txt\r\nansi.ans\r\n", kDoors, 0,
+       "", "  Caf\x82 BBS - Door Usage 09-28-92 to 09-28-92"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    const std::string here = fs::canonical(dir.Path()).string();
+    dir.Write("brelvik1.cfg", row.settings);
+    dir.Write("brelvik2.cfg", row.doors);
+    dir.Write("activity.log", kLog);
+    dir.Write("plain.txt", "old plain");
+    ProgramResult result = RunProgram(dir.Path(), {"activity.log"});
+    EXPECT_EQ(result.status, row.status);
+    std::string err = row.err;
+    for (std::size_t at; (at = err.find("DIR")) != std::string::npos;) err.replace(at, 3, here);
+    EXPECT_EQ(result.err, err);
+    if (row.title.empty()) {
+      EXPECT_EQ(dir.Read("plain.txt"), "old plain");
+      EXPECT_FALSE(dir.Exists("ansi.ans"));
+#if !defined(_WIN32)
+      // The advice, pasted: the board then runs with the letters in code page 437.
+      const std::size_t with = result.err.find("with: ");
+      ASSERT_NE(with, std::string::npos);
+      const std::string command = result.err.substr(with + 6, result.err.size() - with - 7);
+      ASSERT_EQ(RunShell(dir.Path(), command, "/usr/bin:/bin").status, 0) << command;
+      ProgramResult again = RunProgram(dir.Path(), {"activity.log"});
+      EXPECT_EQ(again.status, 0) << again.err;
+      EXPECT_EQ(again.err, "");
+      const std::string plain = dir.Read("plain.txt");
+      EXPECT_NE(plain.find("Caf\x82 "), std::string::npos) << LineOf(plain, 2) << LineOf(plain, 6);
+      EXPECT_EQ(dir.Read("brelvik1.cfg").substr(0, 4), row.doors == kDoors ? "Caf\x82" : "Test");
+      EXPECT_EQ(dir.Read("brelvik2.cfg").substr(0, 4), row.doors == kDoors ? "Trad" : "Caf\x82");
+#endif
+    } else {
+      EXPECT_EQ(LineOf(dir.Read("plain.txt"), 2), row.title);
     }
   }
 }
@@ -311,6 +421,11 @@ std::vector<Example> DocumentExamples() {
     if (!fenced && line.rfind("    ", 0) == 0) examples.push_back({"README", line.substr(4)});
   }
   std::string manual = testing::ReadFile(kSource / "docs" / "brelvik.1");
+  // The Windows program's blocks are its page's (the archive's HTML), not this host's.
+  const std::string windows_block = ".if \\nW \\{\\\n";
+  for (std::size_t at; (at = manual.find(windows_block)) != std::string::npos;) {
+    manual.erase(at, manual.find("\n.\\}\n", at) + 4 - at);
+  }
   std::size_t section = manual.find(".SH EXAMPLES");
   std::string text = manual.substr(section, manual.find(".SH ", section + 1) - section);
   for (std::size_t ex = text.find(".EX\n"); ex != std::string::npos;
@@ -365,6 +480,8 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
     if (StartsWith(line, "sudo ") || StartsWith(line, "cmake ") || StartsWith(line, "(cd build/") ||
         StartsWith(line, "cd /d ") || StartsWith(line, "brelvik C:\\") ||
         StartsWith(line, "if errorlevel") || StartsWith(line, "wine ") ||
+        StartsWith(line, "schtasks ") || StartsWith(line, "powershell ") ||
+        StartsWith(line, "brelvik \"C:\\") ||
         line == "brelvik ACTIVITY-LOG") {
       continue;  // installs, builds, or is for Windows
     }

@@ -48,5 +48,24 @@ TEST(CommandTail, KeepsTheNameAsTypedForTheLookup) {
   EXPECT_EQ(LogNameAsTyped("   "), "");
 }
 
+TEST(CommandTail, WhatLooksLikeAMistypedOption) {
+  struct Row {
+    std::string typed;
+    bool windows;
+    bool posix;
+  } rows[] = {
+      {"-h", true, true},
+      {"--hlep", true, true},
+      {"/help", true, false},  // on POSIX an absolute path
+      {"/?x", true, false},
+      {"activity.log", false, false},
+      {"\"-h\"", false, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(LooksLikeAnOption(row.typed, NameHost::kWindows), row.windows) << row.typed;
+    EXPECT_EQ(LooksLikeAnOption(row.typed, NameHost::kPosix), row.posix) << row.typed;
+  }
+}
+
 }  // namespace
 }  // namespace brelvik

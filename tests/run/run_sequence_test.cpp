@@ -150,6 +150,21 @@ TEST(RunSequence, TheHostsNamesThenTheRules) {
        "brelvik: cannot open activity log \"logs/activty.log\" (logs/ACTIVTY.LOG): No such file "
        "or directory\n",
        ""},
+      // `brelvik logs\activty.log > NUL` in cmd keeps the blank before `>`, which the
+      // lookup ignores and the message does not show.
+      {"a misspelt log typed with blanks after it", kSettings, {{"logs/activity.log", kLog}},
+       "logs/activty.log  ", 1,
+       "brelvik: cannot open activity log \"logs/activty.log\" (logs/ACTIVTY.LOG): No such file "
+       "or directory\n",
+       ""},
+      {"a log typed with a blank after it", kSettings, {{"logs/activity.log", kLog}},
+       "logs/activity.log ", 0, "", "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
+      {"a missing bulletin directory with blanks after the path",
+       "Test BBS\r\n\r\nbulletins/plain.txt   \r\nansi.ans\r\n",
+       {{"activity.log", kLog}}, "activity.log", 1,
+       "brelvik: cannot create plain bulletin \"bulletins/plain.txt\" (BULLETINS/PLAIN.TXT): No "
+       "such file or directory\n",
+       ""},
       {"a log in capitals, typed in small letters", kSettings, {{"LOGS/ACTIVITY.LOG", kLog}},
        "logs/activity.log", 0, "", "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
       {"a log under long absolute directories", kSettings,

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 #if defined(_WIN32)
 ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& args,
-                         const ChildLimits&) {
+                         const ChildLimits& limits) {
   TempDir capture;
   fs::path out_path = capture.Path() / "out";
   fs::path err_path = capture.Path() / "err";
@@ -32,7 +32,8 @@ ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& ar
   HANDLE in = open("NUL", GENERIC_READ, OPEN_EXISTING);
   HANDLE out = open(out_path, GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE err = open(err_path, GENERIC_WRITE, CREATE_ALWAYS);
-  std::string command = "\"" + std::string(BRELVIK_EXE) + "\"";
+  std::string command =
+      "\"" + (limits.program.empty() ? std::string(BRELVIK_EXE) : limits.program) + "\"";
   for (const std::string& arg : args) command += " " + arg;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;

@@ -19,6 +19,7 @@ struct ChildLimits {
   long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 for none
   bool drop_root = false;          // run as nobody when started as root, so modes count
   std::string program;             // a copy of the program to run; empty for the built one
+                                   // (on Windows, any program: cmd.exe for a batch file)
   std::vector<std::string> environment;  // NAME=VALUE, added to the child's
 };
 
