@@ -58,6 +58,20 @@ Result<int> CurrentDirectoryDepth(FileSystem& files, std::string_view drive) {
   return depth;
 }
 
+// The directory that the first `levels` levels of `name` name, absolute where the host
+// says where the current directory is.
+std::string PlaceForMessages(FileSystem& files, const FileName& name, std::size_t levels) {
+  std::string dir = files.DirectoryPath(name, levels);
+  if (!name.absolute) {
+    Result<std::string> current = files.CurrentDirectory(name.drive);
+    if (!current) return dir.empty() ? "the current directory" : dir;
+    if (dir.empty()) return *current;
+    dir = *current + (current->ends_with(dir.back()) ? "" : std::string(1, dir.back())) + dir;
+  }
+  if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return dir;
+}
+
 }  // namespace
 
 Result<FileName> CheckName(FileSystem& files, std::string_view name) {
@@ -99,6 +113,12 @@ Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse us
                            ShortFormOf(name, i + 1) +
                            "\" is another file: write the name you mean"};
       }
+    }
+    // A bulletin would be made under its name once its directory is there: say which
+    // one is not.
+    if (i < last && use == NameUse::kCreateOrReplace) {
+      return Problem{ProblemKind::kNotFound, "there is no directory \"" + name.written[i] +
+                                                 "\" in " + PlaceForMessages(files, found, i)};
     }
     if (i < last || use == NameUse::kOpenExisting) return missing;
   }

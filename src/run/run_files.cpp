@@ -43,6 +43,19 @@ std::optional<FileId> RunFiles::RegularFileAt(const std::string& path) {
   return status->id;
 }
 
+std::string RunFiles::BulletinDescription(std::string_view name, const Result<FileName>& checked,
+                                          std::string_view role) {
+  // A bulletin not there yet is made under its name as written (once its directory is
+  // there): the rules' form would name a file that is never made.
+  if (checked) {
+    Result<std::string> path = FindPath(files_, *checked, NameUse::kCreateOrReplace);
+    if (path ? !files_.EntryStatus(*path) : path.Is(ProblemKind::kNotFound)) {
+      return FileDescription(role, name);
+    }
+  }
+  return DescriptionOf(name, checked, role);
+}
+
 std::string RunFiles::SettingsDescription(std::string_view name, std::string_view role) {
   // The program's own name for it: the rules' form would tell the sysop nothing.
   Result<std::string> here = files_.CurrentDirectory();
@@ -90,14 +103,20 @@ void RunFiles::RefuseAhead(std::string_view log_typed, std::string_view plain,
     }
     Result<std::string> path = FindPath(files_, *checked, use);
     if (!path) {
-      if (bulletin && path.Is(ProblemKind::kInvalidName)) {
+      // Its 8.3 form another file, or a directory on its way missing.
+      if (bulletin && (path.Is(ProblemKind::kInvalidName) || path.Is(ProblemKind::kNotFound))) {
         throw Cannot(action, description, path.problem().reason);
       }
       return;
     }
-    if (files_.User() != 0) return;
+    if (files_.User() != 0 && !bulletin) return;
     Result<Place> place = files_.Locate(*path, TrustCheck(files_));
     if (place.Is(ProblemKind::kUntrusted)) throw Cannot(action, description, place.problem().reason);
+    // One that would refuse the output (a directory, read-only) is known now too.
+    if (!place || !bulletin) return;
+    if (Result<void> takes = CheckTakesOutput(files_, *place); !takes) {
+      throw Cannot(action, description, takes.problem().reason);
+    }
   };
   Result<FileName> list = CheckName(files_, kDoorListFile);
   vet(list, SettingsDescription(kDoorListFile, "door list"), NameUse::kOpenExisting);
@@ -105,7 +124,7 @@ void RunFiles::RefuseAhead(std::string_view log_typed, std::string_view plain,
   vet(log, DescriptionOf(log_typed, log, "activity log"), NameUse::kOpenExisting);
   for (auto [name, role] : {std::pair(plain, "plain bulletin"), std::pair(ansi, "ANSI bulletin")}) {
     Result<FileName> checked = CheckName(files_, name);
-    vet(checked, DescriptionOf(name, checked, role), NameUse::kCreateOrReplace);
+    vet(checked, BulletinDescription(name, checked, role), NameUse::kCreateOrReplace);
   }
 }
 
@@ -134,7 +153,7 @@ LineReader& RunFiles::Open(const Result<FileName>& checked, std::string descript
 LineWriter& RunFiles::CreateOutput(std::string_view name, std::string_view role) {
   assert(!IsOpen());
   Result<FileName> checked = CheckName(files_, name);
-  std::string description = DescriptionOf(name, checked, role);
+  std::string description = BulletinDescription(name, checked, role);
   std::string path = PathOf(files_, checked, NameUse::kCreateOrReplace, description);
   Place place = Locate(path, NameUse::kCreateOrReplace, description);
   if (place.entry && place.entry->kind == FileKind::kRegular) {

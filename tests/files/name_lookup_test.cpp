@@ -40,7 +40,7 @@ TEST(NameLookup, IgnoresCaseExactMatchFirst) {
       {"MIXED.TXT", open, "Mixed.txt"},  // first in byte order
       {"bbs/logs/activity.log ", open, "Bbs/logs/activity.log"},
       {"missing.txt", open, "error: No such file or directory"},
-      {"nodir\\x.txt", create, "error: No such file or directory"},
+      {"nodir\\x.txt", create, "error: there is no directory \"nodir\" in /tmp/board"},
       {"bulletin.ansi", create, "bulletin.ansi"},
       {"Bbs\\New.Txt", create, "Bbs/New.Txt"},
       {"c:\\tmp\\board\\bbs\\logs\\activity.log", open, "/tmp/board/Bbs/logs/activity.log"},
@@ -106,7 +106,8 @@ TEST(NameLookup, HostNamesComeFirst) {
        "error: no directory is named \"nordlys-board/longdirectoryname\"; its 8.3 form "
        "\"nordlys-board/LONGDIRE.CTO" + refused},
       {"nordlys-board/longdire.cto/x.txt", open, "nordlys-board/Longdire.cto/x.txt"},
-      {"nordlys-board/bulletins/x.txt", create, "error: No such file or directory"},
+      {"nordlys-board/bulletins/x.txt", create,
+       "error: there is no directory \"bulletins\" in /board/nordlys-board"},
       {"dangling.link", create, "dangling.link"},
       {"/board/nordlys-board/logs/activity.log.1", open,
        "/board/nordlys-board/logs/activity.log.1"},

@@ -149,7 +149,7 @@ TEST_F(RunFilesTest, WarningsGoToTheRunsSink) {
   run.CreateOutput("BOTH.TXT", "ANSI bulletin").WriteLine("ansi");
   run.Close();
   EXPECT_EQ(warnings,
-            (Warnings{"ANSI bulletin \"BOTH.TXT\" is the plain bulletin \"both.txt\" (BOTH.TXT): "
+            (Warnings{"ANSI bulletin \"BOTH.TXT\" is the plain bulletin \"both.txt\": "
                       "the file holds the last one written alone"}));
   EXPECT_EQ(files.Read("both.txt"), "ansi\r\n");
 }
@@ -172,7 +172,7 @@ TEST_F(RunFilesTest, CreateFailures) {
     const char* message;
   } rows[] = {
       {"", "cannot create bulletin \"\": no file name given"},
-      {"NODIR\\X.TXT", "cannot create bulletin \"NODIR\\X.TXT\": No such file or directory"},
+      {"NODIR\\X.TXT", "cannot create bulletin \"NODIR\\X.TXT\": there is no directory \"NODIR\" in /board"},
       {"SUB", "cannot create bulletin \"SUB\": Is a directory"},
       {"A<B", "cannot create bulletin \"A<B\": the character '<' is not allowed in a name"},
       {"locked.txt-old",

@@ -66,8 +66,18 @@ TEST(RunSequence, FailuresLeaveTheFilesAsTheyWere) {
     const char* message;
   } rows[] = {
       {"plain bulletin in a missing directory", "nodir/plain.txt", "ansi.ans", nullptr, false,
-       "cannot create plain bulletin \"nodir/plain.txt\" (NODIR/PLAIN.TXT): No such file or "
-       "directory"},
+       "cannot create plain bulletin \"nodir/plain.txt\": there is no directory \"nodir\" in "
+       "/board"},
+      // What the ANSI bulletin would refuse, seen before either bulletin is written.
+      {"ANSI bulletin in a missing directory", "plain.txt", "nodir/ansi.ans", nullptr, false,
+       "cannot create ANSI bulletin \"nodir/ansi.ans\": there is no directory \"nodir\" in "
+       "/board"},
+      {"ANSI bulletin is a directory", "plain.txt", "/spool",
+       [](MemoryFileSystem& files) { files.AddDirectory("/spool"); }, false,
+       "cannot create ANSI bulletin \"/spool\": Is a directory"},
+      {"ANSI bulletin is read-only", "plain.txt", "ansi.ans",
+       [](MemoryFileSystem& files) { files.SetMode("ansi.ans", 0444); }, false,
+       "cannot create ANSI bulletin \"ansi.ans\": Permission denied"},
       // A name the rules refuse fails before either bulletin is written.
       {"ANSI bulletin path invalid", "plain.txt", "ansi.ans;1", nullptr, false,
        "cannot create ANSI bulletin \"ansi.ans;1\": the character ';' is not allowed in a name"},
@@ -164,8 +174,8 @@ TEST(RunSequence, TheHostsNamesThenTheRules) {
       {"a bulletin directory that is missing",
        "Test BBS\r\n\r\nbulletins/plain.txt\r\nansi.ans\r\n",
        {{"activity.log", kLog}}, "activity.log", 1,
-       "brelvik: cannot create plain bulletin \"bulletins/plain.txt\" (BULLETINS/PLAIN.TXT): No "
-       "such file or directory\n",
+       "brelvik: cannot create plain bulletin \"bulletins/plain.txt\": there is no directory "
+       "\"bulletins\" in /board\n",
        ""},
       {"the only connection line is line 1", kSettings,
        {{"activity.log", "Connected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\n"}},
