@@ -107,11 +107,17 @@ Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse us
       auto other = FindEntry(files, dir, name.short_forms[i], name.short_forms[i]);
       if (!other) return other.problem();
       if (*other) {
+        const std::string written = LookedUpName(name, i + 1);
+        const std::string cut = ShortFormOf(name, i + 1);
+        // A new bulletin beside the one the board wrote under its 8.3 name: both ways on.
+        const std::string way =
+            i == last && use == NameUse::kCreateOrReplace
+                ? "to keep writing that file, write \"" + cut + "\"; to make \"" + written +
+                      "\", move that file away first; or write another name"
+                : "write the name you mean";
         return Problem{ProblemKind::kInvalidName,
                        std::string(i < last ? "no directory" : "no file") + " is named \"" +
-                           LookedUpName(name, i + 1) + "\"; its 8.3 form \"" +
-                           ShortFormOf(name, i + 1) +
-                           "\" is another file: write the name you mean"};
+                           written + "\"; its 8.3 form \"" + cut + "\" is another file: " + way};
       }
     }
     // A bulletin would be made under its name once its directory is there: say which

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brelvik {
 
@@ -45,10 +46,11 @@ class StandardConsole : public ConsoleHost {
   std::optional<std::chrono::steady_clock::time_point> grace_;
 };
 
-// How to give the file at `path` CR LF line ends on this host, for a message about a
-// file saved with Unix line ends or converted twice; safe to follow twice. A log is never
-// changed in place (the board may be writing it): the advice reads a converted copy.
+// How to give the files at `paths` CR LF line ends on this host, one command for them
+// all, for a message about files saved with Unix line ends or converted twice; safe to
+// follow twice. A log is never changed in place (the board may be writing it): the
+// advice reads a converted copy.
 enum class LineEndFile { kSettings, kLog };
-std::string HostLineEndAdvice(const std::string& path, LineEndFile file);
+std::string HostLineEndAdvice(const std::vector<std::string>& paths, LineEndFile file);
 
 }  // namespace brelvik

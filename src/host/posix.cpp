@@ -376,20 +376,28 @@ void PrepareHost() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-std::string HostLineEndAdvice(const std::string& path, LineEndFile use) {
-  // Pasted as it is: never taken for an option, quoted for the shell unless plainly safe.
+namespace {
+
+// `path` pasted as it is: never taken for an option, quoted for the shell unless plainly
+// safe.
+std::string ShellWord(const std::string& path) {
   const std::string file = path.starts_with('-') ? "./" + path : path;
   bool plain = !file.empty();
   for (char c : file) {
     plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                       std::string_view("._/-+,%@=").find(c) != std::string_view::npos);
   }
-  std::string shown = file;
-  if (!plain) {
-    shown = "'";
-    for (char c : file) shown += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    shown += "'";
-  }
+  if (plain) return file;
+  std::string shown = "'";
+  for (char c : file) shown += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return shown + "'";
+}
+
+}  // namespace
+
+std::string HostLineEndAdvice(const std::vector<std::string>& paths, LineEndFile use) {
+  std::string shown;
+  for (const std::string& path : paths) shown += (shown.empty() ? "" : " ") + ShellWord(path);
   // Every line ends in one CR and its LF however often this runs: LF, CR LF and CR CR LF
   // alike. The board may be writing its log meanwhile, and sed -i would lose what it
   // writes while sed renames the file: the log is read from a converted copy.
@@ -397,7 +405,8 @@ std::string HostLineEndAdvice(const std::string& path, LineEndFile use) {
     return "the board may be writing it, so do not change it: give brelvik a converted copy "
            "each night, for example: sed 's/\\r*$/\\r/' " + shown + " | brelvik /dev/stdin";
   }
-  return "convert it with: sed -i 's/\\r*$/\\r/' " + shown;
+  return std::string(paths.size() > 1 ? "convert both with" : "convert it with") +
+         ": sed -i 's/\\r*$/\\r/' " + shown;
 }
 
 namespace {

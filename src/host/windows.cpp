@@ -225,12 +225,13 @@ void PrepareHost() {
 }
 
 
-std::string HostLineEndAdvice(const std::string&, LineEndFile use) {
+std::string HostLineEndAdvice(const std::vector<std::string>& paths, LineEndFile use) {
   if (use == LineEndFile::kLog) {
     return "the board may be writing it, so do not change it: give brelvik a copy saved with "
            "CR LF (Windows) line ends";
   }
-  return "save it with CR LF (Windows) line ends";
+  return paths.size() > 1 ? "save both with CR LF (Windows) line ends"
+                          : "save it with CR LF (Windows) line ends";
 }
 
 namespace {

@@ -74,6 +74,30 @@ void NoteUtf8(const LineReader& reader, std::size_t lines, Line&& line, Warnings
                      "\"Setting up a board\"");
 }
 
+// The site settings' line ends failed: when the door list, read as the run would read
+// it, fails the same way, the sysop converts both at once rather than meeting the second
+// refusal after following the first.
+LineEndFailure WithTheDoorList(RunFiles& file, const LineEndFailure& site) {
+  try {
+    LineReader& list = file.OpenSettings(kDoorListFile, "door list");
+    DoorTable doors;
+    ReadDoorList(list, doors);
+    file.Close();
+  } catch (const LineEndFailure& list) {
+    file.Close();
+    std::vector<std::string> paths = site.Paths();
+    paths.insert(paths.end(), list.Paths().begin(), list.Paths().end());
+    return LineEndFailure(std::string(site.what()) + "; the door list \"" +
+                              std::string(kDoorListFile) + "\" has the same fault (" +
+                              list.Fault() + ")",
+                          site.Fault(), std::move(paths));
+  } catch (const Failure&) {
+    // Not to be read (missing, or another user's as root): only the first is told.
+    file.Abandon();
+  }
+  return site;
+}
+
 void Report(ConsoleHost& host, std::string_view message) {
   host.WriteError("brelvik: " + std::string(message) + "\n");
 }
@@ -98,7 +122,12 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   console.ClearScreen();
   CheckInterrupt();
   LineReader& settings = OpenSettings(file, kSiteSettingsFile, "site settings file", command_tail);
-  ReadSiteSettings(settings, state.settings);
+  try {
+    ReadSiteSettings(settings, state.settings);
+  } catch (const LineEndFailure& failure) {
+    file.Close();
+    throw WithTheDoorList(file, failure);
+  }
   // The board's name is shown; the paths are the host's, which may well be UTF-8.
   NoteUtf8(settings, 1, [&](std::size_t) { return state.settings.system_name; }, state.warnings);
   file.Close();
@@ -134,7 +163,7 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
     }
     if (line_ends.line_feeds) warning += "; some of its lines hold line feeds, which end no line";
     if (line_ends.cr_cr_lf || line_ends.line_feeds) {
-      warning += "; " + HostLineEndAdvice(log.HostPath(), LineEndFile::kLog);
+      warning += "; " + HostLineEndAdvice({log.HostPath()}, LineEndFile::kLog);
     }
     state.warnings.push_back(warning);
   }
@@ -161,8 +190,8 @@ void ReportWarnings(ConsoleHost& host, const RunState& state) {
 std::string MessageOf(const Failure& failure, const RunState& state) {
   std::string message = failure.what();
   if (const auto* line_ends = dynamic_cast<const LineEndFailure*>(&failure)) {
-    message += "; " + HostLineEndAdvice(line_ends->Path(), state.scanning ? LineEndFile::kLog
-                                                                          : LineEndFile::kSettings);
+    message += "; " + HostLineEndAdvice(line_ends->Paths(), state.scanning ? LineEndFile::kLog
+                                                                           : LineEndFile::kSettings);
   }
   return message;
 }

@@ -16,15 +16,22 @@ class Failure : public std::runtime_error {
 };
 
 // A text file saved with Unix line ends: a line holds a line feed, since a lone LF ends
-// no line. `Path()` is the file on the host, for the run sequence to say how to convert it.
+// no line. `Fault()` says which line and how ("line 3 holds a line feed"); `Paths()` are
+// the files on the host, for the run sequence to say how to convert them (the settings
+// files that both have the fault, given one command).
 class LineEndFailure : public Failure {
  public:
+  LineEndFailure(const std::string& message, std::string fault, std::vector<std::string> paths)
+      : Failure(message), fault_(std::move(fault)), paths_(std::move(paths)) {}
   LineEndFailure(const std::string& message, std::string path)
-      : Failure(message), path_(std::move(path)) {}
-  const std::string& Path() const { return path_; }
+      : LineEndFailure(message, {}, {std::move(path)}) {}
+  const std::string& Fault() const { return fault_; }
+  const std::string& Path() const { return paths_.front(); }
+  const std::vector<std::string>& Paths() const { return paths_; }
 
  private:
-  std::string path_;
+  std::string fault_;
+  std::vector<std::string> paths_;
 };
 
 // Ctrl-C (our Ctrl-Break), or a signal that stops the run as it does, was noticed
