@@ -234,7 +234,18 @@ std::unique_ptr<ByteSink> CreateOutput(FileSystem& files, Place place,
     throw Cannot("create", description, beside.problem().reason);
   }
   auto& [file, temp] = *beside;
-  if (old) file->TakeOwnerAndMode(*old);
+  if (old && !file->TakeOwnerAndMode(*old)) {
+    // A new file would change the group that callers may read the bulletin through.
+    file.reset();
+    static_cast<void>(files.Remove(*place.dir, temp));
+    auto sink = CreateInPlace(files, place, description);
+    warnings.push_back(InPlaceWarning(
+        description, "its group is " + files.GroupName(old->group) +
+                         ", which the user that runs the job may not give a file, so a new "
+                         "file in its place would change its group; add that user to the "
+                         "group, or give the bulletin a group of that user's"));
+    return sink;
+  }
   return std::make_unique<ReplacingSink>(files, std::move(file), std::move(place.dir),
                                          std::move(temp), std::move(place.name), description);
 }

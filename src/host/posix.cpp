@@ -477,13 +477,17 @@ class FdFile : public WritableFile {
     return {};
   }
 
-  void TakeOwnerAndMode(const FileStatus& old) override {
+  bool TakeOwnerAndMode(const FileStatus& old) override {
     // Owner first: a change of owner clears set-user-ID bits that the mode then restores.
     // A group we are not in leaves ours.
     int refused = ::geteuid() == 0 ? ::fchown(fd_.Get(), old.owner, old.group)
                                    : ::fchown(fd_.Get(), static_cast<uid_t>(-1), old.group);
     refused |= ::fchmod(fd_.Get(), old.mode & 07777);
     static_cast<void>(refused);
+    // What the file has, whoever gave it (a set-group-ID directory, a file system that
+    // gives every file one group).
+    struct stat made {};
+    return ::fstat(fd_.Get(), &made) != 0 || made.st_gid == old.group;
   }
 
  private:

@@ -275,7 +275,7 @@ class HandleFile : public WritableFile {
   }
 
   // The rename (ReplaceFile) keeps the old file's attributes and security itself.
-  void TakeOwnerAndMode(const FileStatus&) override {}
+  bool TakeOwnerAndMode(const FileStatus&) override { return true; }  // no groups
 
  private:
   Handle handle_;

@@ -594,11 +594,13 @@ TEST(Documents, TheRenderedManualHasNoStrayBracket) {
     char locale[] = "LC_ALL=C.UTF-8";
     char path[] = "PATH=/usr/bin:/bin";
     char* env[] = {locale, path, nullptr};
-    ::execle(groff.c_str(), "groff", "-man", "-Tutf8", "-P-cbou", "-rLL=200n", manual.c_str(),
+    ::execle(groff.c_str(), "groff", "-man", "-Tutf8", "-P-cbou", "-rLL=200n", "-rHY=0", manual.c_str(),
              static_cast<char*>(nullptr), env);
   });
   ASSERT_EQ(shown.status, 0) << shown.err;
-  ASSERT_NE(shown.out.find("(.NAME.brelvik- and 16 lowercase hex digits) when"), std::string::npos)
+  // The words as read, whatever the line breaks and the justification (no hyphens: -rHY=0).
+  const std::string words = std::regex_replace(shown.out, std::regex(R"([ \n]+)"), " ");
+  ASSERT_NE(words.find("(.NAME.brelvik- and 16 lowercase hex digits) when"), std::string::npos)
       << shown.out;
   std::size_t start = 0;
   while (start < shown.out.size()) {
