@@ -594,8 +594,8 @@ TEST(Documents, TheRenderedManualHasNoStrayBracket) {
     char locale[] = "LC_ALL=C.UTF-8";
     char path[] = "PATH=/usr/bin:/bin";
     char* env[] = {locale, path, nullptr};
-    ::execle(groff.c_str(), "groff", "-man", "-Tutf8", "-P-cbou", "-rLL=200n", "-rHY=0", manual.c_str(),
-             static_cast<char*>(nullptr), env);
+    ::execle(groff.c_str(), "groff", "-man", "-Tutf8", "-P-cbou", "-rLL=200n", "-rHY=0",
+             manual.c_str(), static_cast<char*>(nullptr), env);
   });
   ASSERT_EQ(shown.status, 0) << shown.err;
   // The words as read, whatever the line breaks and the justification (no hyphens: -rHY=0).
