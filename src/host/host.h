@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/failure.h"
+
 namespace brelvik {
 
 // The command tail: the command line after the program's name. On POSIX the host has
@@ -50,7 +52,6 @@ class StandardConsole : public ConsoleHost {
 // all, for a message about files saved with Unix line ends or converted twice; safe to
 // follow twice. A log is never changed in place (the board may be writing it): the
 // advice reads a converted copy.
-enum class LineEndFile { kSettings, kLog };
 std::string HostLineEndAdvice(const std::vector<std::string>& paths, LineEndFile file);
 
 }  // namespace brelvik

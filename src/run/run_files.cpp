@@ -72,7 +72,7 @@ LineReader& RunFiles::OpenLog(std::string_view typed) {
   std::string description = DescriptionOf(typed, checked, "activity log");
   // `brelvik -h`: an option mistyped, most likely.
   std::string_view hint = typed.starts_with('-') ? " (brelvik --help shows how to call it)" : "";
-  return Open(checked, description, hint);
+  return Open(checked, description, hint, LineEndFile::kLog);
 }
 
 LineReader& RunFiles::OpenSettings(std::string_view name, std::string_view role) {
@@ -129,7 +129,7 @@ void RunFiles::RefuseAhead(std::string_view log_typed, std::string_view plain,
 }
 
 LineReader& RunFiles::Open(const Result<FileName>& checked, std::string description,
-                           std::string_view hint) {
+                           std::string_view hint, LineEndFile kind) {
   assert(!IsOpen());
   std::string path = PathOf(files_, checked, NameUse::kOpenExisting, description, hint);
   Place place = Locate(path, NameUse::kOpenExisting, description, hint);
@@ -143,7 +143,7 @@ LineReader& RunFiles::Open(const Result<FileName>& checked, std::string descript
     throw Cannot("open", description, trusted.problem().reason);
   }
   LineReader& reader = reader_.emplace(std::move(opened->source), description);
-  reader.SetHostPath(path);
+  reader.SetHostPath(path, kind);
   if (opened->status.kind == FileKind::kRegular) {
     inputs_.push_back({opened->status.id, std::move(description)});
   }

@@ -58,7 +58,7 @@ class RunFiles {
   // `hint` to a failure. As root, every file and every level on its way must be root's
   // alone (files/trust.h).
   LineReader& Open(const Result<FileName>& name, std::string description,
-                   std::string_view hint = {});
+                   std::string_view hint = {}, LineEndFile kind = LineEndFile::kSettings);
   // Walks to the host's `path`, checking each level as root.
   Place Locate(const std::string& path, NameUse use, const std::string& description,
                std::string_view hint = {});

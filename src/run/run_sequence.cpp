@@ -32,7 +32,6 @@ struct RunState {
   // Shown once the run has ended, so that they do not land among the progress lines.
   Warnings warnings;
   RunFiles file;
-  bool scanning = false;  // the log is being read: a line-end failure is the log's
 };
 
 // `brelvik -h` outside a board's directory: an option mistyped, most likely, whichever
@@ -90,7 +89,7 @@ LineEndFailure WithTheDoorList(RunFiles& file, const LineEndFailure& site) {
     return LineEndFailure(std::string(site.what()) + "; the door list \"" +
                               std::string(kDoorListFile) + "\" has the same fault (" +
                               list.Fault() + ")",
-                          site.Fault(), std::move(paths));
+                          site.Fault(), std::move(paths), site.File());
   } catch (const Failure&) {
     // Not to be read (missing, or another user's as root): only the first is told.
     file.Abandon();
@@ -148,9 +147,7 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   console.ShowProgressLine(1, kWhite, kBlack, kBanner);
   console.ShowProgressLine(5, kLightRed, kBlack, kAnalyzing);
   CheckInterrupt();
-  state.scanning = true;
   const LogLineEnds line_ends = ActivityLogScanner(log, state.doors, state.dates);
-  state.scanning = false;
   if (!state.dates.first_date_found) {
     std::string warning = log.Description() +
                           ": no connection line was examined, so the bulletins show no dates "
@@ -187,11 +184,10 @@ void ReportWarnings(ConsoleHost& host, const RunState& state) {
 }
 
 // What the sysop reads: a file saved with Unix line ends says how to convert it here.
-std::string MessageOf(const Failure& failure, const RunState& state) {
+std::string MessageOf(const Failure& failure) {
   std::string message = failure.what();
   if (const auto* line_ends = dynamic_cast<const LineEndFailure*>(&failure)) {
-    message += "; " + HostLineEndAdvice(line_ends->Paths(), state.scanning ? LineEndFile::kLog
-                                                                           : LineEndFile::kSettings);
+    message += "; " + HostLineEndAdvice(line_ends->Paths(), line_ends->File());
   }
   return message;
 }
@@ -232,7 +228,7 @@ int RunSequence(std::string_view command_tail, ConsoleHost& host, FileSystem& fi
     AbandonAfterStop(state.file, host);
     console.ResetAttributes();
     ReportWarnings(host, state);
-    Report(host, MessageOf(failure, state));
+    Report(host, MessageOf(failure));
     return 1;
   } catch (const Interrupted& stop) {
     // The file first: a console that takes nothing (a full pipe) must not keep a
