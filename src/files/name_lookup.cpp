@@ -58,6 +58,20 @@ Result<int> CurrentDirectoryDepth(FileSystem& files, std::string_view drive) {
   return depth;
 }
 
+// The directory that the first `levels` levels of `name` name, absolute where the host
+// says where the current directory is.
+std::string PlaceForMessages(FileSystem& files, const FileName& name, std::size_t levels) {
+  std::string dir = files.DirectoryPath(name, levels);
+  if (!name.absolute) {
+    Result<std::string> current = files.CurrentDirectory(name.drive);
+    if (!current) return dir.empty() ? "the current directory" : dir;
+    if (dir.empty()) return *current;
+    dir = *current + (current->ends_with(dir.back()) ? "" : std::string(1, dir.back())) + dir;
+  }
+  if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return dir;
+}
+
 }  // namespace
 
 Result<FileName> CheckName(FileSystem& files, std::string_view name) {
@@ -95,12 +109,24 @@ Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse us
       auto other = FindEntry(files, dir, name.short_forms[i], name.short_forms[i]);
       if (!other) return other.problem();
       if (*other) {
+        const std::string written = LookedUpName(name, i + 1);
+        const std::string cut = ShortFormOf(name, i + 1);
+        // A new bulletin beside the one the board wrote under its 8.3 name: both ways on.
+        const std::string way =
+            i == last && use == NameUse::kCreateOrReplace
+                ? "to keep writing that file, write \"" + cut + "\"; to make \"" + written +
+                      "\", move that file away first; or write another name"
+                : "write the name you mean";
         return Problem{ProblemKind::kInvalidName,
                        std::string(i < last ? "no directory" : "no file") + " is named \"" +
-                           LookedUpName(name, i + 1) + "\"; its 8.3 form \"" +
-                           ShortFormOf(name, i + 1) +
-                           "\" is another file: write the name you mean"};
+                           written + "\"; its 8.3 form \"" + cut + "\" is another file: " + way};
       }
+    }
+    // A bulletin would be made under its name once its directory is there: say which
+    // one is not.
+    if (i < last && use == NameUse::kCreateOrReplace) {
+      return Problem{ProblemKind::kNotFound, "there is no directory \"" + name.written[i] +
+                                                 "\" in " + PlaceForMessages(files, found, i)};
     }
     if (i < last || use == NameUse::kOpenExisting) return missing;
   }

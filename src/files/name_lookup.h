@@ -23,7 +23,8 @@ Result<FileName> CheckName(FileSystem& files, std::string_view name);
 // entry in byte order that differs from it only in case. A level found none of these
 // ways whose 8.3 form names an entry is refused (kInvalidName, naming both forms): the
 // board would have read that other file. Otherwise a file that is to be created takes
-// its last level as written; anything else is missing.
+// its last level as written, and a missing directory on its way is named (kNotFound,
+// "there is no directory ..."); anything else is missing.
 Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse use);
 
 }  // namespace brelvik

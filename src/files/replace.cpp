@@ -189,22 +189,28 @@ bool IsTemporaryName(const std::string& name, const std::string& entry) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+Result<void> CheckTakesOutput(FileSystem& files, const Place& place) {
+  if (place.kernel_link || !place.entry) return {};
+  if (place.entry->kind == FileKind::kDirectory) {
+    return Problem{ProblemKind::kIsDirectory, files.Reason(ProblemKind::kIsDirectory)};
+  }
+  if (place.entry->kind != FileKind::kRegular) return {};
+  // Refused as emptying it in place would be (read-only, in use as a program, on a
+  // read-only disk), without opening it: a watcher must not see it written.
+  return files.CheckWritable(*place.dir, place.name);
+}
+
 std::unique_ptr<ByteSink> CreateOutput(FileSystem& files, Place place,
                                        const std::string& description, Warnings& warnings) {
   CheckInterrupt();
   // A link the kernel keeps for an open file (/dev/stdout) stands for that file.
   if (place.kernel_link) return CreateInPlace(files, place, description);
   const std::optional<FileStatus>& old = place.entry;
+  if (Result<void> takes = CheckTakesOutput(files, place); !takes) {
+    throw Cannot("create", description, takes.problem().reason);
+  }
   if (old) {
-    if (old->kind == FileKind::kDirectory) {
-      throw Cannot("create", description, files.Reason(ProblemKind::kIsDirectory));
-    }
     if (old->kind != FileKind::kRegular) return CreateInPlace(files, place, description);
-    // Refused as emptying it in place would be (read-only, in use as a program, on a
-    // read-only disk), without opening it: a watcher must not see it written.
-    if (Result<void> writable = files.CheckWritable(*place.dir, place.name); !writable) {
-      throw Cannot("create", description, writable.problem().reason);
-    }
     if (std::string why = WhyNotReplaced(files, place, *old); !why.empty()) {
       auto sink = CreateInPlace(files, place, description);
       warnings.push_back(InPlaceWarning(description, why));
@@ -228,7 +234,18 @@ std::unique_ptr<ByteSink> CreateOutput(FileSystem& files, Place place,
     throw Cannot("create", description, beside.problem().reason);
   }
   auto& [file, temp] = *beside;
-  if (old) file->TakeOwnerAndMode(*old);
+  if (old && !file->TakeOwnerAndMode(*old)) {
+    // A new file would change the group that callers may read the bulletin through.
+    file.reset();
+    static_cast<void>(files.Remove(*place.dir, temp));
+    auto sink = CreateInPlace(files, place, description);
+    warnings.push_back(InPlaceWarning(
+        description, "its group is " + files.GroupName(old->group) +
+                         ", which the user that runs the job may not give a file, so a new "
+                         "file in its place would change its group; add that user to the "
+                         "group, or give the bulletin a group of that user's"));
+    return sink;
+  }
   return std::make_unique<ReplacingSink>(files, std::move(file), std::move(place.dir),
                                          std::move(temp), std::move(place.name), description);
 }

@@ -26,6 +26,11 @@ namespace brelvik {
 std::unique_ptr<ByteSink> CreateOutput(FileSystem& files, Place place,
                                        const std::string& description, Warnings& warnings);
 
+// Why `place` would refuse a bulletin's output (a directory, a read-only file, one in
+// use), asked without opening it; nothing when it would take it. CreateOutput refuses
+// the same, so a run can ask for both bulletins before it writes either.
+Result<void> CheckTakesOutput(FileSystem& files, const Place& place);
+
 // The name of attempt `attempt` at a new file beside the file `name`:
 // `.NAME.brelvik-` and 16 lowercase hex digits drawn from `seed`, a form no person types.
 std::string TemporaryName(const std::string& name, std::uint64_t seed, int attempt);

@@ -57,7 +57,8 @@ class WritableFile {
   virtual Result<void> Close() = 0;
   // The permissions of `old` and, when we are `old`'s owner's superuser, its owner and
   // group. Best effort: a file system that keeps none refuses, and then they do not matter.
-  virtual void TakeOwnerAndMode(const FileStatus& old) = 0;
+  // False when the file has another group than `old` (the user may not give it that one).
+  virtual bool TakeOwnerAndMode(const FileStatus& old) = 0;
 };
 
 // An open directory: where a file is opened, made, renamed or removed, so that its name

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "text/failure.h"
 
 #include "text/text.h"
 
@@ -47,11 +50,11 @@ class StandardConsole : public ConsoleHost {
   std::optional<std::chrono::steady_clock::time_point> grace_;
 };
 
-// How to give the file at `path` CR LF line ends on this host, for a message about a
-// file saved with Unix line ends or converted twice; safe to follow twice. A log is never
-// changed in place (the board may be writing it): the advice reads a converted copy.
-enum class LineEndFile { kSettings, kLog };
-std::string HostLineEndAdvice(const std::string& path, LineEndFile file);
+// How to give the files at `paths` CR LF line ends on this host, one command for them
+// all, for a message about files saved with Unix line ends or converted twice; safe to
+// follow twice. A log is never changed in place (the board may be writing it): the
+// advice reads a converted copy.
+std::string HostLineEndAdvice(const std::vector<std::string>& paths, LineEndFile file);
 
 // How to save the file at `path`, text in `from`, as code page 437 on this host, for a
 // message about it: a command that the host has.

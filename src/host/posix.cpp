@@ -378,7 +378,8 @@ void PrepareHost() {
 
 namespace {
 
-// A path pasted into a shell as it is: never taken for an option, quoted unless plainly safe.
+// `path` pasted as it is: never taken for an option, quoted for the shell unless plainly
+// safe.
 std::string ShellWord(const std::string& path) {
   const std::string file = path.starts_with('-') ? "./" + path : path;
   bool plain = !file.empty();
@@ -411,8 +412,9 @@ std::string HostCodePageAdvice(const std::string& path, TextEncoding from) {
          " >" + ShellWord(path) + " && rm " + ShellWord(copy);
 }
 
-std::string HostLineEndAdvice(const std::string& path, LineEndFile use) {
-  const std::string shown = ShellWord(path);
+std::string HostLineEndAdvice(const std::vector<std::string>& paths, LineEndFile use) {
+  std::string shown;
+  for (const std::string& path : paths) shown += (shown.empty() ? "" : " ") + ShellWord(path);
   // Every line ends in one CR and its LF however often this runs: LF, CR LF and CR CR LF
   // alike. The board may be writing its log meanwhile, and sed -i would lose what it
   // writes while sed renames the file: the log is read from a converted copy.
@@ -420,7 +422,8 @@ std::string HostLineEndAdvice(const std::string& path, LineEndFile use) {
     return "the board may be writing it, so do not change it: give brelvik a converted copy "
            "each night, for example: sed 's/\\r*$/\\r/' " + shown + " | brelvik /dev/stdin";
   }
-  return "convert it with: sed -i 's/\\r*$/\\r/' " + shown;
+  return std::string(paths.size() > 1 ? "convert both with" : "convert it with") +
+         ": sed -i 's/\\r*$/\\r/' " + shown;
 }
 
 namespace {
@@ -491,13 +494,17 @@ class FdFile : public WritableFile {
     return {};
   }
 
-  void TakeOwnerAndMode(const FileStatus& old) override {
+  bool TakeOwnerAndMode(const FileStatus& old) override {
     // Owner first: a change of owner clears set-user-ID bits that the mode then restores.
     // A group we are not in leaves ours.
     int refused = ::geteuid() == 0 ? ::fchown(fd_.Get(), old.owner, old.group)
                                    : ::fchown(fd_.Get(), static_cast<uid_t>(-1), old.group);
     refused |= ::fchmod(fd_.Get(), old.mode & 07777);
     static_cast<void>(refused);
+    // What the file has, whoever gave it (a set-group-ID directory, a file system that
+    // gives every file one group).
+    struct stat made {};
+    return ::fstat(fd_.Get(), &made) != 0 || made.st_gid == old.group;
   }
 
  private:

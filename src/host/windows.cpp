@@ -251,15 +251,18 @@ std::string WithCrLf(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string HostLineEndAdvice(const std::string& path, LineEndFile use) {
+std::string HostLineEndAdvice(const std::vector<std::string>& paths, LineEndFile use) {
   if (use == LineEndFile::kLog) {
+    const std::string& path = paths.front();
     const std::string copy = path + ".crlf";
     return "the board may be writing it, so do not change it: give brelvik a copy with CR LF "
            "line ends each night, for example " +
            InCommandPrompt(WithCrLf(path, copy)) + " && brelvik \"" + copy + "\"";
   }
-  return "save it with CR LF (Windows) line ends, for example " +
-         InCommandPrompt(WithCrLf(path, path));
+  std::string script;
+  for (const std::string& path : paths) script += (script.empty() ? "" : "; ") + WithCrLf(path, path);
+  return std::string(paths.size() > 1 ? "save both" : "save it") +
+         " with CR LF (Windows) line ends, for example " + InCommandPrompt(script);
 }
 
 // .NET's ReadAllText reads the byte-order mark, and UTF-8 where there is none.
@@ -333,7 +336,7 @@ class HandleFile : public WritableFile {
   }
 
   // The rename (ReplaceFile) keeps the old file's attributes and security itself.
-  void TakeOwnerAndMode(const FileStatus&) override {}
+  bool TakeOwnerAndMode(const FileStatus&) override { return true; }  // no groups
 
  private:
   Handle handle_;

@@ -15,17 +15,22 @@ namespace brelvik {
 
 namespace {
 
-// The role, the name as written and, where it differs, the name the rules made of it.
-// The name is shown without what the lookup ignores: the quotes around it, and the
-// blanks at its end (cmd keeps the one before `> NUL`) unless the host has them.
-std::string DescriptionOf(std::string_view name, const Result<FileName>& checked,
-                          std::string_view role) {
+// The name without what the lookup ignores: the quotes around it, and the blanks at its
+// end (cmd keeps the one before `> NUL`) unless the host has them.
+std::string ShownName(std::string_view name, const Result<FileName>& checked) {
   Result<std::string> unquoted = Unquoted(name);
   std::string shown = unquoted ? *unquoted : std::string(name);
   const bool host_has_it = checked && checked->host_levels == checked->written.size();
   if (!host_has_it || kThisHost == NameHost::kWindows) {
     shown = std::string(WithoutTrailingBlanks(shown));
   }
+  return shown;
+}
+
+// The role, the name as shown and, where it differs, the name the rules made of it.
+std::string DescriptionOf(std::string_view name, const Result<FileName>& checked,
+                          std::string_view role) {
+  const std::string shown = ShownName(name, checked);
   std::string description = FileDescription(role, shown);
   if (checked) {
     std::string made = RulesFormOf(*checked);
@@ -52,6 +57,19 @@ std::optional<FileId> RunFiles::RegularFileAt(const std::string& path) {
   return status->id;
 }
 
+std::string RunFiles::BulletinDescription(std::string_view name, const Result<FileName>& checked,
+                                          std::string_view role) {
+  // A bulletin not there yet is made under its name as written (once its directory is
+  // there): the rules' form would name a file that is never made.
+  if (checked) {
+    Result<std::string> path = FindPath(files_, *checked, NameUse::kCreateOrReplace);
+    if (path ? !files_.EntryStatus(*path) : path.Is(ProblemKind::kNotFound)) {
+      return FileDescription(role, ShownName(name, checked));
+    }
+  }
+  return DescriptionOf(name, checked, role);
+}
+
 std::string RunFiles::SettingsDescription(std::string_view name, std::string_view role) {
   // The program's own name for it: the rules' form would tell the sysop nothing.
   Result<std::string> here = files_.CurrentDirectory();
@@ -68,7 +86,7 @@ LineReader& RunFiles::OpenLog(std::string_view typed) {
   std::string description = DescriptionOf(typed, checked, "activity log");
   // `brelvik -h` (or `brelvik /help` on Windows): an option mistyped, most likely.
   std::string_view hint = LooksLikeAnOption(typed) ? " (brelvik --help shows how to call it)" : "";
-  return Open(checked, description, hint);
+  return Open(checked, description, hint, LineEndFile::kLog);
 }
 
 LineReader& RunFiles::OpenSettings(std::string_view name, std::string_view role) {
@@ -99,14 +117,20 @@ void RunFiles::RefuseAhead(std::string_view log_typed, std::string_view plain,
     }
     Result<std::string> path = FindPath(files_, *checked, use);
     if (!path) {
-      if (bulletin && path.Is(ProblemKind::kInvalidName)) {
+      // Its 8.3 form another file, or a directory on its way missing.
+      if (bulletin && (path.Is(ProblemKind::kInvalidName) || path.Is(ProblemKind::kNotFound))) {
         throw Cannot(action, description, path.problem().reason);
       }
       return;
     }
-    if (files_.User() != 0) return;
+    if (files_.User() != 0 && !bulletin) return;
     Result<Place> place = files_.Locate(*path, TrustCheck(files_));
     if (place.Is(ProblemKind::kUntrusted)) throw Cannot(action, description, place.problem().reason);
+    // One that would refuse the output (a directory, read-only) is known now too.
+    if (!place || !bulletin) return;
+    if (Result<void> takes = CheckTakesOutput(files_, *place); !takes) {
+      throw Cannot(action, description, takes.problem().reason);
+    }
   };
   Result<FileName> list = CheckName(files_, kDoorListFile);
   vet(list, SettingsDescription(kDoorListFile, "door list"), NameUse::kOpenExisting);
@@ -114,12 +138,12 @@ void RunFiles::RefuseAhead(std::string_view log_typed, std::string_view plain,
   vet(log, DescriptionOf(log_typed, log, "activity log"), NameUse::kOpenExisting);
   for (auto [name, role] : {std::pair(plain, "plain bulletin"), std::pair(ansi, "ANSI bulletin")}) {
     Result<FileName> checked = CheckName(files_, name);
-    vet(checked, DescriptionOf(name, checked, role), NameUse::kCreateOrReplace);
+    vet(checked, BulletinDescription(name, checked, role), NameUse::kCreateOrReplace);
   }
 }
 
 LineReader& RunFiles::Open(const Result<FileName>& checked, std::string description,
-                           std::string_view hint) {
+                           std::string_view hint, LineEndFile kind) {
   assert(!IsOpen());
   std::string path = PathOf(files_, checked, NameUse::kOpenExisting, description, hint);
   Place place = Locate(path, NameUse::kOpenExisting, description, hint);
@@ -133,7 +157,7 @@ LineReader& RunFiles::Open(const Result<FileName>& checked, std::string descript
     throw Cannot("open", description, trusted.problem().reason);
   }
   LineReader& reader = reader_.emplace(std::move(opened->source), description);
-  reader.SetHostPath(path);
+  reader.SetHostPath(path, kind);
   if (opened->status.kind == FileKind::kRegular) {
     inputs_.push_back({opened->status.id, std::move(description)});
   }
@@ -143,7 +167,7 @@ LineReader& RunFiles::Open(const Result<FileName>& checked, std::string descript
 LineWriter& RunFiles::CreateOutput(std::string_view name, std::string_view role) {
   assert(!IsOpen());
   Result<FileName> checked = CheckName(files_, name);
-  std::string description = DescriptionOf(name, checked, role);
+  std::string description = BulletinDescription(name, checked, role);
   std::string path = PathOf(files_, checked, NameUse::kCreateOrReplace, description);
   Place place = Locate(path, NameUse::kCreateOrReplace, description);
   if (place.entry && place.entry->kind == FileKind::kRegular) {

@@ -35,7 +35,8 @@ class RunFiles {
   // written in place comes with a warning.
   LineWriter& CreateOutput(std::string_view name, std::string_view role);
   // Once the site settings have named the bulletins, before anything more is read:
-  // refuses (Failure) a bulletin whose name the rules refuse, and, as root, the door
+  // refuses (Failure) a bulletin whose name the rules refuse, whose directory is
+  // missing, or that would refuse its output (a directory, read-only), and, as root, the door
   // list, the log or a bulletin when another user could change it or a level on its
   // way, so that no bulletin is written when the other would be refused. Each open
   // checks again, on what it opens.
@@ -57,11 +58,13 @@ class RunFiles {
   // `hint` to a failure. As root, every file and every level on its way must be root's
   // alone (files/trust.h).
   LineReader& Open(const Result<FileName>& name, std::string description,
-                   std::string_view hint = {});
+                   std::string_view hint = {}, LineEndFile kind = LineEndFile::kSettings);
   // Walks to the host's `path`, checking each level as root.
   Place Locate(const std::string& path, NameUse use, const std::string& description,
                std::string_view hint = {});
   std::string SettingsDescription(std::string_view name, std::string_view role);
+  std::string BulletinDescription(std::string_view name, const Result<FileName>& checked,
+                                  std::string_view role);
   // The regular file at `path`, if it is one.
   std::optional<FileId> RegularFileAt(const std::string& path);
 

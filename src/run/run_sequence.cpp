@@ -32,7 +32,6 @@ struct RunState {
   // Shown once the run has ended, so that they do not land among the progress lines.
   Warnings warnings;
   RunFiles file;
-  bool scanning = false;  // the log is being read: a line-end failure is the log's
 };
 
 // `brelvik -h` outside a board's directory: an option mistyped, most likely, whichever
@@ -74,6 +73,30 @@ void NoteUtf8(const LineReader& reader, std::size_t lines, Line&& line, Warnings
                      HostCodePageAdvice(reader.HostPath(), TextEncoding::kUtf8));
 }
 
+// The site settings' line ends failed: when the door list, read as the run would read
+// it, fails the same way, the sysop converts both at once rather than meeting the second
+// refusal after following the first.
+LineEndFailure WithTheDoorList(RunFiles& file, const LineEndFailure& site) {
+  try {
+    LineReader& list = file.OpenSettings(kDoorListFile, "door list");
+    DoorTable doors;
+    ReadDoorList(list, doors);
+    file.Close();
+  } catch (const LineEndFailure& list) {
+    file.Close();
+    std::vector<std::string> paths = site.Paths();
+    paths.insert(paths.end(), list.Paths().begin(), list.Paths().end());
+    return LineEndFailure(std::string(site.what()) + "; the door list \"" +
+                              std::string(kDoorListFile) + "\" has the same fault (" +
+                              list.Fault() + ")",
+                          site.Fault(), std::move(paths), site.File());
+  } catch (const Failure&) {
+    // Not to be read (missing, or another user's as root): only the first is told.
+    file.Abandon();
+  }
+  return site;
+}
+
 void Report(ConsoleHost& host, std::string_view message) {
   host.WriteError("brelvik: " + std::string(message) + "\n");
 }
@@ -98,7 +121,12 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   console.ClearScreen();
   CheckInterrupt();
   LineReader& settings = OpenSettings(file, kSiteSettingsFile, "site settings file", command_tail);
-  ReadSiteSettings(settings, state.settings);
+  try {
+    ReadSiteSettings(settings, state.settings);
+  } catch (const LineEndFailure& failure) {
+    file.Close();
+    throw WithTheDoorList(file, failure);
+  }
   // The board's name is shown; the paths are the host's, which may well be UTF-8.
   NoteUtf8(settings, 1, [&](std::size_t) { return state.settings.system_name; }, state.warnings);
   file.Close();
@@ -119,9 +147,7 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   console.ShowProgressLine(1, kWhite, kBlack, kBanner);
   console.ShowProgressLine(5, kLightRed, kBlack, kAnalyzing);
   CheckInterrupt();
-  state.scanning = true;
   const LogLineEnds line_ends = ActivityLogScanner(log, state.doors, state.dates);
-  state.scanning = false;
   if (!state.dates.first_date_found) {
     std::string warning = log.Description() +
                           ": no connection line was examined, so the bulletins show no dates "
@@ -134,7 +160,7 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
     }
     if (line_ends.line_feeds) warning += "; some of its lines hold line feeds, which end no line";
     if (line_ends.cr_cr_lf || line_ends.line_feeds) {
-      warning += "; " + HostLineEndAdvice(log.HostPath(), LineEndFile::kLog);
+      warning += "; " + HostLineEndAdvice({log.HostPath()}, LineEndFile::kLog);
     }
     state.warnings.push_back(warning);
   }
@@ -158,11 +184,10 @@ void ReportWarnings(ConsoleHost& host, const RunState& state) {
 }
 
 // What the sysop reads: a file saved with Unix line ends says how to convert it here.
-std::string MessageOf(const Failure& failure, const RunState& state) {
+std::string MessageOf(const Failure& failure) {
   std::string message = failure.what();
   if (const auto* line_ends = dynamic_cast<const LineEndFailure*>(&failure)) {
-    message += "; " + HostLineEndAdvice(line_ends->Path(), state.scanning ? LineEndFile::kLog
-                                                                          : LineEndFile::kSettings);
+    message += "; " + HostLineEndAdvice(line_ends->Paths(), line_ends->File());
   }
   if (const auto* encoding = dynamic_cast<const EncodingFailure*>(&failure)) {
     message += "; " + HostCodePageAdvice(encoding->Path(), encoding->Encoding());
@@ -206,7 +231,7 @@ int RunSequence(std::string_view command_tail, ConsoleHost& host, FileSystem& fi
     AbandonAfterStop(state.file, host);
     console.ResetAttributes();
     ReportWarnings(host, state);
-    Report(host, MessageOf(failure, state));
+    Report(host, MessageOf(failure));
     return 1;
   } catch (const Interrupted& stop) {
     // The file first: a console that takes nothing (a full pipe) must not keep a

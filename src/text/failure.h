@@ -17,16 +17,28 @@ class Failure : public std::runtime_error {
   explicit Failure(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Which kind of file a line-end failure is in: a settings file may be converted in
+// place; a log never is (the board may be writing it), so its advice reads a copy.
+enum class LineEndFile { kSettings, kLog };
+
 // A text file saved with Unix line ends: a line holds a line feed, since a lone LF ends
-// no line. `Path()` is the file on the host, for the run sequence to say how to convert it.
+// no line. `Fault()` says which line and how ("line 3 holds a line feed"); `Paths()` are
+// the files on the host, for the run sequence to say how to convert them (the settings
+// files that both have the fault, given one command).
 class LineEndFailure : public Failure {
  public:
-  LineEndFailure(const std::string& message, std::string path)
-      : Failure(message), path_(std::move(path)) {}
-  const std::string& Path() const { return path_; }
+  LineEndFailure(const std::string& message, std::string fault, std::vector<std::string> paths,
+                 LineEndFile file)
+      : Failure(message), fault_(std::move(fault)), paths_(std::move(paths)), file_(file) {}
+  const std::string& Fault() const { return fault_; }
+  const std::string& Path() const { return paths_.front(); }
+  const std::vector<std::string>& Paths() const { return paths_; }
+  LineEndFile File() const { return file_; }
 
  private:
-  std::string path_;
+  std::string fault_;
+  std::vector<std::string> paths_;
+  LineEndFile file_;
 };
 
 // A text file in another encoding than code page 437, told by its byte-order mark.

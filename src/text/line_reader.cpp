@@ -148,16 +148,16 @@ void LineReader::RefuseByteOrderMark() {
 }
 
 void LineReader::FailLineFeed(std::size_t line) const {
-  throw LineEndFailure(description_ + ": line " + std::to_string(line) +
-                           " holds a line feed: lines that end in LF alone must end in CR LF",
-                       host_path_);
+  const std::string fault = "line " + std::to_string(line) + " holds a line feed";
+  throw LineEndFailure(description_ + ": " + fault + ": lines that end in LF alone must end in CR LF",
+                       fault, {host_path_}, file_);
 }
 
 void LineReader::FailCrCrLf(std::size_t line) const {
-  throw LineEndFailure(description_ + ": line " + std::to_string(line) +
-                           " ends in CR CR LF, as after converting it twice: lines must end in "
-                           "CR LF once",
-                       host_path_);
+  const std::string fault = "line " + std::to_string(line) + " ends in CR CR LF";
+  throw LineEndFailure(description_ + ": " + fault +
+                           ", as after converting it twice: lines must end in CR LF once",
+                       fault, {host_path_}, file_);
 }
 
 void LineReader::FailTooLong(std::string_view gathered) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/failure.h"
 #include "text/interrupt.h"
 #include "text/text.h"
 
@@ -86,8 +87,12 @@ class LineReader {
 
   // How messages name the file ("door list \"brelvik2.cfg\" in /srv/bbs").
   const std::string& Description() const { return description_; }
-  // The file's path on the host, for advice on converting it; empty for memory.
-  void SetHostPath(std::string path) { host_path_ = std::move(path); }
+  // The file's path on the host, for advice on converting it (empty for memory), and
+  // what kind of file it is, which decides that advice.
+  void SetHostPath(std::string path, LineEndFile file = LineEndFile::kSettings) {
+    host_path_ = std::move(path);
+    file_ = file;
+  }
   const std::string& HostPath() const { return host_path_; }
   // Line `line` holds a line feed: lines were saved with Unix line ends.
   [[noreturn]] void FailLineFeed(std::size_t line) const;
@@ -128,6 +133,7 @@ class LineReader {
   std::unique_ptr<ReadAheadRing> ring_;  // the source, and the buffers it reads into
   std::string description_;
   std::string host_path_;
+  LineEndFile file_ = LineEndFile::kSettings;
   char* buffer_ = nullptr;  // the ring's buffer the reader works in
   char* pos_ = nullptr;
   char* end_ = nullptr;

@@ -151,6 +151,14 @@ TEST(SysopBoard, UsualSetUps) {
        "brelvik: site settings file \"brelvik1.cfg\" in DIR: line 1 holds a line feed: lines that "
        "end in LF alone must end in CR LF; convert it with: sed -i 's/\\r*$/\\r/' brelvik1.cfg\n",
        ""},
+      // Both at once, so that following the advice does not lead into the second refusal.
+      {"both settings files saved with LF line ends", "Test BBS\n\nplain.txt\nansi.ans\n",
+       "Trade Wars\r\r\nUsurper\n", {{"activity.log", kLog}}, "activity.log", 1,
+       "brelvik: site settings file \"brelvik1.cfg\" in DIR: line 1 holds a line feed: lines that "
+       "end in LF alone must end in CR LF; the door list \"brelvik2.cfg\" has the same fault "
+       "(line 1 ends in CR CR LF); convert both with: sed -i 's/\\r*$/\\r/' brelvik1.cfg "
+       "brelvik2.cfg\n",
+       ""},
       {"one settings line that holds a line feed",
        "Test BBS\r\nSecond\nline\r\nplain.txt\r\nansi.ans\r\n", kDoors, {{"activity.log", kLog}},
        "activity.log", 1,
@@ -510,14 +518,14 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(testing::ReadFile(board / "brelvik1.cfg"), kSettings);
-    } else if (StartsWith(line, "iconv -f UTF-8 -t CP437//TRANSLIT ")) {
-      // The door list or the site settings from a UTF-8 file: letters code page 437 lacks
-      // are spelled with the nearest it has; input that is not UTF-8 stops the command
-      // with a failure and leaves the board's file as it was.
+    } else if (StartsWith(line, "LC_ALL=C.UTF-8 iconv -f UTF-8 -t CP437//TRANSLIT ")) {
+      // The door list or the site settings from a UTF-8 file, in the C locale of a fresh
+      // machine (the shell's environment has no locale): letters code page 437 lacks are
+      // spelled with the nearest it has; input that is not UTF-8 stops the command with a
+      // failure and leaves the board's file as it was.
       const bool doors = line.find("doors-utf8.txt") != std::string::npos;
       const std::string source = doors ? "doors-utf8.txt" : "site-utf8.txt";
       const std::string target = doors ? "brelvik2.cfg" : "brelvik1.cfg";
-      command = "LC_ALL=C.UTF-8 " + command;  // a sysop's locale: iconv's nearest letters
       fs::create_directories(board);
       testing::WriteFile(board / "brelvik1.cfg", kSettings);
       testing::WriteFile(board / "brelvik2.cfg", kDoors);
@@ -544,6 +552,11 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
         }
         EXPECT_FALSE(fs::exists(board / (target.substr(0, 8) + ".tmp")));
       }
+      // Without the locale it sets, iconv writes the '?' that the README explains.
+      ASSERT_EQ(RunShell(board, command.substr(std::string("LC_ALL=C.UTF-8 ").size()), path).status, 0);
+      const std::string unlettered = testing::ReadFile(board / target);
+      EXPECT_EQ(doors ? unlettered : unlettered.substr(0, 12),
+                doors ? "Caf\x82 Wars\r\n?rland\r\n" : "?rland BBS\r\n");
     } else if (StartsWith(line, "iconv -f CP437 -t UTF-8 ")) {
       CopyExampleBoard(board);
       ASSERT_EQ(RunProgram(board, {"activity.log"}).status, 0);
@@ -559,7 +572,8 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(testing::ReadFile(dir.Path() / "board" / "doors.txt"),
                 testing::ReadFile(kSource / "examples" / "board" / "doors.txt"));
-    } else if (line.find("activity.log.1") != std::string::npos) {
+    } else if (line.find("activity.log.1") != std::string::npos ||
+               line.find("$(ls -rv logs/activity.log.*)") != std::string::npos) {
       // logrotate's old log, beside a newer one that must not be the one read.
       CopyExampleBoard(board);
       fs::create_directories(board / "logs");
@@ -583,9 +597,11 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       std::string plain = testing::ReadFile(board / "doors.txt");
       EXPECT_EQ(LineOf(plain, 2), "  The Lighthouse BBS - Door Usage 09-28-92 to 09-27-92");
       EXPECT_EQ(LineOf(plain, 6).substr(0, 34), "  Legend of the Red Dragon     2  ");
-    } else if (StartsWith(line, "mkdir -p /tmp/try ")) {
-      // New settings tried on copies: the live bulletins, named by absolute paths, stay.
-      command = Replace(command, "/tmp/try", (dir.Path() / "try").string());
+    } else if (StartsWith(line, "try=$(mktemp -d) ")) {
+      // New settings tried on copies in a directory of their own: the live bulletins,
+      // named by absolute paths, stay.
+      fs::create_directories(dir.Path() / "tmp");
+      command = "TMPDIR='" + (dir.Path() / "tmp").string() + "' && export TMPDIR && " + command;
       CopyExampleBoard(board);
       fs::create_directories(board / "logs");
       fs::rename(board / "activity.log", board / "logs" / "activity.log");
@@ -599,7 +615,11 @@ TEST(Documents, EveryExampleCommandWorksAsWritten) {
       EXPECT_NE(run.out.find("\x1b["), std::string::npos) << "the ANSI bulletin shown";
       EXPECT_EQ(testing::ReadFile(board / "doors.txt"), "live plain");
       EXPECT_EQ(testing::ReadFile(board / "doors.ans"), "live ansi");
-      EXPECT_EQ(testing::ReadFile(dir.Path() / "try" / "doors.ans"),
+      std::vector<fs::path> made;
+      for (const auto& entry : fs::directory_iterator(dir.Path() / "tmp")) made.push_back(entry.path());
+      ASSERT_EQ(made.size(), 1u) << "one new directory";
+      EXPECT_EQ(fs::status(made[0]).permissions() & fs::perms::all, fs::perms::owner_all);
+      EXPECT_EQ(testing::ReadFile(made[0] / "doors.ans"),
                 testing::ReadFile(kSource / "examples" / "board" / "doors.ans"));
     } else if (StartsWith(line, "xargs ")) {
       // The list kept at install time, in the home directory; sudo is not ours to run.
@@ -680,6 +700,41 @@ TEST(Documents, TheReadmesBoardGivesItsTitle) {
 }
 
 // The README explains the example board's title by its log's first call.
+#if !defined(_WIN32)
+// The manual as man shows it: a roff macro that alternates fonts leaves a stray bracket
+// that the source does not show, so every paragraph's brackets are checked as rendered.
+TEST(Documents, TheRenderedManualHasNoStrayBracket) {
+  const fs::path groff = "/usr/bin/groff";
+  if (!fs::exists(groff)) GTEST_SKIP() << "no " << groff << " (package groff-base)";
+  const std::string manual = (kSource / "docs" / "brelvik.1").string();
+  ProgramResult shown = testing::RunChild(kSource, [&] {
+    char locale[] = "LC_ALL=C.UTF-8";
+    char path[] = "PATH=/usr/bin:/bin";
+    char* env[] = {locale, path, nullptr};
+    ::execle(groff.c_str(), "groff", "-man", "-Tutf8", "-P-cbou", "-rLL=200n", "-rHY=0",
+             manual.c_str(), static_cast<char*>(nullptr), env);
+  });
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  // The words as read, whatever the line breaks and the justification (no hyphens: -rHY=0).
+  const std::string words = std::regex_replace(shown.out, std::regex(R"([ \n]+)"), " ");
+  ASSERT_NE(words.find("(.NAME.brelvik- and 16 lowercase hex digits) when"), std::string::npos)
+      << shown.out;
+  std::size_t start = 0;
+  while (start < shown.out.size()) {
+    std::size_t end = shown.out.find("\n\n", start);
+    if (end == std::string::npos) end = shown.out.size();
+    const std::string paragraph = shown.out.substr(start, end - start);
+    int depth = 0;
+    for (char c : paragraph) {
+      depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+      if (depth < 0) break;
+    }
+    EXPECT_EQ(depth, 0) << paragraph;
+    start = end + 2;
+  }
+}
+#endif
+
 TEST(Documents, TheExampleBoardsFirstCallIsOnLine3) {
   std::string log = testing::ReadFile(kSource / "examples" / "board" / "activity.log");
   EXPECT_NE(LineOf(log, 3).find("bps on 11-22-98"), std::string::npos) << LineOf(log, 3);

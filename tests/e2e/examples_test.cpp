@@ -100,13 +100,28 @@ std::map<std::string, std::string> Files(const fs::path& dir) {
   return files;
 }
 
-// Three nights of a board's log: the example's, a short one, and one that starts with a
-// connection line (as after a rotation), which the pair reading passes over.
-std::vector<std::string> Nights() {
-  return {ReadFile(kExamples / "board" / "activity.log"),
-          "x\r\nConnected at 2400 bps on 09-28-92\r\n  DOOR #: 1 executed\r\n  DOOR #: 2 executed\r\n",
-          "Connected at 2400 bps on 09-29-92\r\n  DOOR #: 1 executed\r\n  DOOR #: 2 executed\r\n"
-          "Connected at 2400 bps on 09-30-92\r\n  DOOR #: 3 executed\r\n"};
+// One day of a board's log, as logrotate hands it over: it starts with a call, whose
+// connection line is line 1. The first call's door lines are lines 3 and 5; the second
+// call's connection line is line 8. `runs` counts each door line by door.
+std::string Day(int day, std::map<int, int>& runs) {
+  const std::string date = "01-0" + std::to_string(day) + "-27";
+  const int doors[] = {1, 2, 3, 4 + day % 3, 7};
+  for (int door : doors) ++runs[door];
+  return "Connected at 2400 bps on " + date + "\r\n  07:08 MODEM MIKE logged on\r\n"
+         "  DOOR #: 1 executed\r\n  Returned from door\r\n  DOOR #: 2 executed\r\n"
+         "  Returned from door\r\n  Logged off\r\n"
+         "Connected at 9600 bps on " + date + "\r\n  21:10 OLD TIMER logged on\r\n"
+         "  DOOR #: 3 executed\r\n  DOOR #: " + std::to_string(doors[3]) + " executed\r\n"
+         "  Logged off\r\n"
+         "Connected at 14400 bps on " + date + "\r\n  DOOR #: 7 executed\r\n";
+}
+
+// The usage a plain bulletin shows for the door named `name`; -1 when it has no row.
+int UsageOf(const std::string& plain, const std::string& name) {
+  std::size_t at = plain.find("  " + name + " ");
+  if (at == std::string::npos) return -1;
+  at = plain.find_first_not_of(' ', at + 2 + name.size());
+  return std::stoi(plain.substr(at));
 }
 
 class Examples : public ::testing::Test {
@@ -160,7 +175,7 @@ TEST(ExampleTexts, TheReadmeShowsTheLogrotateSnippet) {
 
 // logrotate as root (as cron or its timer runs it), against boards that their user owns:
 // it rotates as that user and the postrotate script drops to that user to run the
-// program. Three nights on a CR LF board and on its twin that writes LF line ends.
+// program. Seven nights on a CR LF board and on its twin that writes LF line ends.
 TEST_F(Examples, LogrotateRotatesAndRunsAsTheBoardsUser) {
   const std::string snippet = ReadFile(kExamples / "logrotate" / "brelvik");
   if (::geteuid() != 0) {
@@ -202,11 +217,16 @@ TEST_F(Examples, LogrotateRotatesAndRunsAsTheBoardsUser) {
     });
   };
 
-  const std::vector<std::string> nights = Nights();
-  for (std::size_t night = 0; night < nights.size(); ++night) {
-    SCOPED_TRACE("night " + std::to_string(night + 1));
-    WriteFile(crlf_board / "logs" / "activity.log", nights[night]);
-    WriteFile(lf_board / "logs" / "activity.log", WithoutCr(nights[night]));
+  // Seven nights, each day's log starting with a call. The bulletins are made from every
+  // log kept, joined oldest first: only the first day's first call is read in pairs.
+  std::map<int, int> runs;
+  std::map<int, int> passed_over;
+  for (int night = 1; night <= 7; ++night) {
+    SCOPED_TRACE("night " + std::to_string(night));
+    const std::string day = Day(night, runs);
+    if (night == 1) passed_over = {{1, 1}, {2, 1}};  // lines 3 and 5, before line 8
+    WriteFile(crlf_board / "logs" / "activity.log", day);
+    WriteFile(lf_board / "logs" / "activity.log", WithoutCr(day));
     for (const fs::path& log : {crlf_board / "logs" / "activity.log", lf_board / "logs" / "activity.log"}) {
       ASSERT_EQ(::chown(log.c_str(), user_.uid, user_.gid), 0);
     }
@@ -219,8 +239,8 @@ TEST_F(Examples, LogrotateRotatesAndRunsAsTheBoardsUser) {
     for (const fs::path& board : {crlf_board, lf_board}) {
       SCOPED_TRACE(board.filename().string());
       EXPECT_TRUE(fs::exists(board / "logs" / "activity.log.1"));
-      if (night >= 1) {
-        EXPECT_TRUE(fs::exists(board / "logs" / "activity.log.2.gz"));
+      if (night >= 2) {
+        EXPECT_TRUE(fs::exists(board / "logs" / ("activity.log." + std::to_string(night) + ".gz")));
       }
       for (const char* bulletin : {"doors.txt", "doors.ans"}) {
         struct stat info {};
@@ -228,24 +248,28 @@ TEST_F(Examples, LogrotateRotatesAndRunsAsTheBoardsUser) {
         EXPECT_EQ(info.st_uid, user_.uid) << bulletin << " is written by the board's user";
       }
       EXPECT_EQ(ReadFile(board / "brelvik1.cfg") + ReadFile(board / "brelvik2.cfg"), settings_before);
-      // Nothing but the bulletins, the rotated logs and the LF board's converted copy.
+      // Nothing but the bulletins, the rotated logs and the joined copy.
       for (const auto& [name, bytes] : Files(board)) {
         const bool expected = name == "brelvik1.cfg" || name == "brelvik2.cfg" || name == "doors.txt" ||
                               name == "doors.ans" || name.rfind("logs/activity.log.", 0) == 0 ||
-                              (board == lf_board && name == "logs/activity.crlf");
+                              name == "logs/activity.all";
         EXPECT_TRUE(expected) << name;
       }
     }
     EXPECT_EQ(ReadFile(lf_board / "doors.txt"), ReadFile(crlf_board / "doors.txt"));
     EXPECT_EQ(ReadFile(lf_board / "doors.ans"), ReadFile(crlf_board / "doors.ans"));
-    if (night == 0) {
-      EXPECT_EQ(ReadFile(crlf_board / "doors.ans"), ReadFile(kExamples / "board" / "doors.ans"));
+    // From the first day to the night's, every named door run but those passed over.
+    const std::string plain = ReadFile(crlf_board / "doors.txt");
+    EXPECT_NE(plain.find("Door Usage 01-01-27 to 01-0" + std::to_string(night) + "-27"),
+              std::string::npos)
+        << plain;
+    const std::map<int, std::string> names = {{1, "Legend of the Red Dragon"}, {2, "Trade Wars 2002"},
+                                              {3, "Barren Realms Elite"},    {4, "Usurper"},
+                                              {5, "Solar Realms Elite"},     {7, "Global War"}};
+    for (const auto& [door, name] : names) {
+      EXPECT_EQ(UsageOf(plain, name), runs[door] - passed_over[door]) << name << "\n" << plain;
     }
   }
-  // The third night's log starts with its connection line: that call's date and its
-  // line 3 are passed over (the README says so under "Log rotation").
-  const std::string plain = ReadFile(crlf_board / "doors.txt");
-  EXPECT_NE(plain.find("Door Usage 09-30-92 to 09-30-92"), std::string::npos) << plain;
 
   // The LF log through the CR LF board's snippet fails, and logrotate says so.
   WriteFile(crlf_board / "logs" / "activity.log", "x\nConnected at 2400 bps on 09-30-92\n");
@@ -253,9 +277,20 @@ TEST_F(Examples, LogrotateRotatesAndRunsAsTheBoardsUser) {
   const std::string before = ReadFile(crlf_board / "doors.txt");
   ProgramResult failed = rotate("crlf.conf");
   EXPECT_NE(failed.status, 0);
-  EXPECT_NE(failed.err.find("brelvik: activity log \"logs/activity.log.1\": line 1 holds a line feed"),
+  EXPECT_NE(failed.err.find("brelvik: activity log \"logs/activity.all\": line 99 holds a line feed"),
             std::string::npos)
       << failed.err;
+  EXPECT_EQ(ReadFile(crlf_board / "doors.txt"), before);
+
+  // A kept log that cannot be read (cut short) stops the night: no bulletins from the rest.
+  const fs::path kept = crlf_board / "logs" / "activity.log.3.gz";
+  const std::string compressed = ReadFile(kept);
+  WriteFile(kept, compressed.substr(0, compressed.size() / 2));
+  WriteFile(crlf_board / "logs" / "activity.log", Day(1, runs));
+  ASSERT_EQ(::chown((crlf_board / "logs" / "activity.log").c_str(), user_.uid, user_.gid), 0);
+  failed = rotate("crlf.conf");
+  EXPECT_NE(failed.status, 0);
+  EXPECT_NE(failed.err.find("activity.log.4.gz"), std::string::npos) << failed.err;
   EXPECT_EQ(ReadFile(crlf_board / "doors.txt"), before);
 }
 
@@ -270,14 +305,14 @@ fs::path BoardWithLog(const testing::TempDir& work, const OtherUser& user, const
   return board;
 }
 
-// What a job may leave in the board: the bulletins, and the LF form's converted copy.
-void ExpectOnlyTheBulletins(const fs::path& board, bool lf) {
+// What a job may leave in the board: the bulletins and the joined copy of the logs.
+void ExpectOnlyTheBulletins(const fs::path& board) {
   EXPECT_EQ(ReadFile(board / "doors.txt"), ReadFile(kExamples / "board" / "doors.txt"));
   EXPECT_EQ(ReadFile(board / "doors.ans"), ReadFile(kExamples / "board" / "doors.ans"));
   for (const auto& [name, bytes] : Files(board)) {
     const bool expected = name == "brelvik1.cfg" || name == "brelvik2.cfg" || name == "doors.txt" ||
                           name == "doors.ans" || name == "logs/activity.log" ||
-                          (lf && name == "logs/activity.crlf");
+                          name == "logs/activity.all";
     EXPECT_TRUE(expected) << name;
   }
   EXPECT_EQ(ReadFile(board / "brelvik1.cfg"), ReadFile(kExamples / "board" / "brelvik1.cfg"));
@@ -308,7 +343,7 @@ TEST_F(Examples, CronLinesRunAsTheBoardsUser) {
     ProgramResult run = RunAs(user_, work.Path(), Localised(line, board), "/usr/bin:/bin");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    ExpectOnlyTheBulletins(board, lf);
+    ExpectOnlyTheBulletins(board);
   }
 }
 
@@ -348,7 +383,7 @@ TEST_F(Examples, SystemdUnitRunsAsItsUser) {
       EXPECT_EQ(verified.status, 0) << verified.err;
     }
     std::string command = exec;
-    if (lf) {
+    {
       ASSERT_EQ(command.rfind("/bin/sh -c \"", 0), 0u);
       command = command.substr(12, command.size() - 13);
       command = Replace(Replace(command, "$$", "$"), "\\\\", "\\");
@@ -356,7 +391,7 @@ TEST_F(Examples, SystemdUnitRunsAsItsUser) {
     ProgramResult run = RunAs(user_, board, command, program_dir_ + ":/usr/bin:/bin");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    ExpectOnlyTheBulletins(board, lf);
+    ExpectOnlyTheBulletins(board);
   }
 }
 

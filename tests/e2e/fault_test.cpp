@@ -92,16 +92,21 @@ TEST(Faults, FilesThatCannotBeUsed) {
   struct Row {
     const char* what;
     std::string settings;
-    const char* prepare;  // "plain-dir", "plain-readonly", "settings-dir", "log-unreadable"
+    const char* prepare;  // "plain-dir", "plain-readonly", "ansi-dir", "ansi-readonly",
+                          // "settings-dir", "log-unreadable"
     const char* message;
   } rows[] = {
       {"plain bulletin is a directory", Settings("out", "ansi.ans"), "plain-dir",
        "cannot create plain bulletin \"out\": Is a directory"},
       {"plain bulletin is read-only", Settings("plain.txt", "ansi.ans"), "plain-readonly",
        "cannot create plain bulletin \"plain.txt\": Permission denied"},
+      // Each fails before the plain bulletin is written.
       {"ANSI bulletin in a missing directory", Settings("plain.txt", "gone\\ansi.ans"), "",
-       "cannot create ANSI bulletin \"gone\\ansi.ans\" (GONE\\ANSI.ANS): No such file or "
-       "directory"},
+       "cannot create ANSI bulletin \"gone\\ansi.ans\": there is no directory \"gone\" in DIR"},
+      {"ANSI bulletin is a directory", Settings("plain.txt", "out"), "ansi-dir",
+       "cannot create ANSI bulletin \"out\": Is a directory"},
+      {"ANSI bulletin is read-only", Settings("plain.txt", "ansi.ans"), "ansi-readonly",
+       "cannot create ANSI bulletin \"ansi.ans\": Permission denied"},
       {"site settings file is a directory", "", "settings-dir",
        "cannot open site settings file \"brelvik1.cfg\" in DIR: Is a directory"},
       {"log cannot be read", Settings("plain.txt", "ansi.ans"), "log-unreadable",
@@ -119,11 +124,15 @@ TEST(Faults, FilesThatCannotBeUsed) {
     TempDir dir(nobody ? nobody->Path() : fs::temp_directory_path());
     fs::permissions(dir.Path(), fs::perms::all);  // nobody may work here too
     MakeBoard(dir, row.settings);
+    dir.Write("plain.txt", "old plain");
+    fs::permissions(dir.Path() / "plain.txt", fs::perms::all);  // nobody's to replace
     std::string prepare = row.prepare;
-    if (prepare == "plain-dir") fs::create_directory(dir.Path() / "out");
-    if (prepare == "plain-readonly") {
-      dir.Write("plain.txt", "old plain");
-      fs::permissions(dir.Path() / "plain.txt", fs::perms::owner_read | fs::perms::others_read);
+    if (prepare == "plain-dir" || prepare == "ansi-dir") fs::create_directory(dir.Path() / "out");
+    const auto read_only = fs::perms::owner_read | fs::perms::others_read;
+    if (prepare == "plain-readonly") fs::permissions(dir.Path() / "plain.txt", read_only);
+    if (prepare == "ansi-readonly") {
+      dir.Write("ansi.ans", "old ansi");
+      fs::permissions(dir.Path() / "ansi.ans", read_only);
     }
     if (prepare == "settings-dir") {
       fs::remove(dir.Path() / "brelvik1.cfg");
@@ -137,9 +146,7 @@ TEST(Faults, FilesThatCannotBeUsed) {
       message.replace(at, 3, fs::canonical(dir.Path()).string());
     }
     EXPECT_EQ(result.err, "brelvik: " + message + "\n") << row.what;
-    if (prepare == "plain-readonly") {
-      EXPECT_EQ(dir.Read("plain.txt"), "old plain");
-    }
+    EXPECT_EQ(dir.Read("plain.txt"), "old plain") << row.what;
   }
 }
 

@@ -71,7 +71,23 @@ TEST(Names, OnTheDiskAsWrittenNeverThroughThe83Form) {
        "logs/activity.log.1", 1,
        "brelvik: cannot create plain bulletin \"logs/activity.log-20261224\" "
        "(logs/ACTIVITY.LOG-20261224): no file is named \"logs/activity.log-20261224\"; its 8.3 "
-       "form \"logs/ACTIVITY.LOG" + refused,
+       "form \"logs/ACTIVITY.LOG\" is another file: to keep writing that file, write "
+       "\"logs/ACTIVITY.LOG\"; to make \"logs/activity.log-20261224\", move that file away "
+       "first; or write another name\n",
+       {}},
+      // The ANSI bulletin renamed beside the one the board wrote under its 8.3 name.
+      {"a longer name beside the old bulletin", "doors.txt", "doors.ansi",
+       {{"activity.log", LogOf("09-28-92")}, {"doors.txt", "old plain"}, {"doors.ans", "old ansi"}},
+       "activity.log", 1,
+       "brelvik: cannot create ANSI bulletin \"doors.ansi\" (DOORS.ANSI): no file is named "
+       "\"doors.ansi\"; its 8.3 form \"DOORS.ANS\" is another file: to keep writing that file, "
+       "write \"DOORS.ANS\"; to make \"doors.ansi\", move that file away first; or write "
+       "another name\n",
+       {}},
+      {"a new bulletin in a directory not made yet", "bulletins/door-usage.txt", "doors.ans",
+       {{"activity.log", LogOf("09-28-92")}, {"doors.ans", "old ansi"}}, "activity.log", 1,
+       "brelvik: cannot create plain bulletin \"bulletins/door-usage.txt\": there is no "
+       "directory \"bulletins\" in DIR\n",
        {}},
       {"the missing dated log", "doors.txt", "doors.ans",
        {{"logs/activity.log", kLiveLog}, {"doors.txt", "old plain"}, {"doors.ans", "old ansi"}},
@@ -114,7 +130,11 @@ TEST(Names, OnTheDiskAsWrittenNeverThroughThe83Form) {
 
     ProgramResult result = RunProgram(dir.Path(), {row.log_name});
     EXPECT_EQ(result.status, row.status);
-    EXPECT_EQ(result.err, row.err);
+    std::string err = row.err;
+    if (std::size_t at = err.find(" DIR"); at != std::string::npos) {
+      err.replace(at + 1, 3, fs::canonical(dir.Path()).string());
+    }
+    EXPECT_EQ(result.err, err);
     // Every other file byte for byte as it was, and no file made but the bulletins.
     std::map<std::string, std::string> after = FilesIn(dir.Path());
     for (const std::string& bulletin : row.written) {

@@ -2,6 +2,7 @@
 // signals, a file-size limit and overlapping runs against the old bulletin, targets that
 // are links, FIFOs and devices, permissions, and which of several spellings is read.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -325,6 +326,70 @@ TEST(Replace, TheOldBulletinsPermissionsAndOwnerCarryOver) {
       EXPECT_EQ(info.st_gid, 65534u);
     }
   }
+}
+
+// Run by nobody with a second group: a bulletin of that group is replaced and keeps it;
+// one of a group nobody is not in is written in place, with a warning, since a new file
+// would take nobody's group and lock out callers who read it through its own.
+TEST(Replace, AGroupTheUserMayNotGiveKeepsTheBulletinInPlace) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "run as root to test this: only root can run the program as a user with "
+                    "a group of the test's choosing";
+  }
+  testing::PlaceForNobody nobody;
+  if (!nobody.Ready()) GTEST_SKIP() << nobody.WhyNot();
+  // Two group numbers that name no group here: nobody's second group and another.
+  std::vector<gid_t> free;
+  for (gid_t gid = 4242; free.size() < 2; ++gid) {
+    if (::getgrgid(gid) == nullptr) free.push_back(gid);
+  }
+  const gid_t second = free[0];
+  const gid_t other = free[1];
+  const testing::OtherUser user = testing::Nobody();
+  const Bulletins fresh = Expected(kLog);
+  TempDir dir(nobody.Path());
+  fs::permissions(dir.Path(), fs::perms::all);
+  MakeBoard(dir);
+  dir.Write("doors.txt", kOldPlain);
+  dir.Write("doors.ans", kOldAnsi);
+  ASSERT_EQ(::chown((dir.Path() / "doors.txt").c_str(), user.uid, other), 0);
+  ASSERT_EQ(::chown((dir.Path() / "doors.ans").c_str(), user.uid, second), 0);
+  ASSERT_EQ(::chmod((dir.Path() / "doors.txt").c_str(), 0664), 0);
+  ASSERT_EQ(::chmod((dir.Path() / "doors.ans").c_str(), 0640), 0);
+  struct stat plain_before {};
+  struct stat ansi_before {};
+  ASSERT_EQ(::stat((dir.Path() / "doors.txt").c_str(), &plain_before), 0);
+  ASSERT_EQ(::stat((dir.Path() / "doors.ans").c_str(), &ansi_before), 0);
+
+  const std::string program = nobody.Limits().program;
+  auto result = testing::RunChild(dir.Path(), [&] {
+    if (::setgroups(1, &second) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) {
+      ::_exit(125);
+    }
+    testing::ExecProgram(program, {"activity.log"});
+  });
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "brelvik: warning: plain bulletin \"doors.txt\" is written in place, so "
+                        "a full disk or a kill can leave it cut short and callers can read it "
+                        "half-written: its group is group " + std::to_string(other) +
+                        ", which the user that runs the job may not give a file, so a new file "
+                        "in its place would change its group; add that user to the group, or "
+                        "give the bulletin a group of that user's\n");
+  struct stat plain {};
+  struct stat ansi {};
+  ASSERT_EQ(::stat((dir.Path() / "doors.txt").c_str(), &plain), 0);
+  ASSERT_EQ(::stat((dir.Path() / "doors.ans").c_str(), &ansi), 0);
+  EXPECT_EQ(dir.Read("doors.txt"), fresh.plain);
+  EXPECT_EQ(plain.st_ino, plain_before.st_ino) << "written in place";
+  EXPECT_EQ(plain.st_uid, user.uid);
+  EXPECT_EQ(plain.st_gid, other);
+  EXPECT_EQ(plain.st_mode & 07777, 0664u);
+  EXPECT_EQ(dir.Read("doors.ans"), fresh.ansi);
+  EXPECT_NE(ansi.st_ino, ansi_before.st_ino) << "replaced whole";
+  EXPECT_EQ(ansi.st_gid, second);
+  EXPECT_EQ(ansi.st_mode & 07777, 0640u);
+  EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"activity.log", "brelvik1.cfg",
+                                                        "brelvik2.cfg", "doors.ans", "doors.txt"}));
 }
 
 TEST(Replace, WhereTheOldBulletinCannotBeReplaced) {

@@ -92,8 +92,8 @@ TEST(Run, SamePathForBothLeavesTheAnsiBulletin) {
   auto result = RunProgram(dir.Path(), {"activity.log"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err,
-            "brelvik: warning: ANSI bulletin \"BOTH.TXT\" is the plain bulletin \"both.txt\" "
-            "(BOTH.TXT): the file holds the last one written alone\n");
+            "brelvik: warning: ANSI bulletin \"BOTH.TXT\" is the plain bulletin \"both.txt\": "
+            "the file holds the last one written alone\n");
   EXPECT_EQ(dir.Read("both.txt").substr(0, 5), "\x1b[40m");
   EXPECT_FALSE(dir.Exists("BOTH.TXT"));
 }

@@ -40,7 +40,7 @@ TEST(NameLookup, IgnoresCaseExactMatchFirst) {
       {"MIXED.TXT", open, "Mixed.txt"},  // first in byte order
       {"bbs/logs/activity.log ", open, "Bbs/logs/activity.log"},
       {"missing.txt", open, "error: No such file or directory"},
-      {"nodir\\x.txt", create, "error: No such file or directory"},
+      {"nodir\\x.txt", create, "error: there is no directory \"nodir\" in /tmp/board"},
       {"bulletin.ansi", create, "bulletin.ansi"},
       {"Bbs\\New.Txt", create, "Bbs/New.Txt"},
       {"c:\\tmp\\board\\bbs\\logs\\activity.log", open, "/tmp/board/Bbs/logs/activity.log"},
@@ -65,6 +65,11 @@ TEST(NameLookup, HostNamesComeFirst) {
   const auto open = NameUse::kOpenExisting;
   const auto create = NameUse::kCreateOrReplace;
   const std::string refused = "\" is another file: write the name you mean";
+  // A new bulletin there: both ways on.
+  auto either = [](const std::string& cut, const std::string& written) {
+    return "\" is another file: to keep writing that file, write \"" + cut + "\"; to make \"" +
+           written + "\", move that file away first; or write another name";
+  };
   struct Row {
     std::string name;
     NameUse use;
@@ -77,10 +82,12 @@ TEST(NameLookup, HostNamesComeFirst) {
        "\"nordlys-board/logs/ACTIVITY.LOG" + refused},
       {"nordlys-board/logs/activity.log-20261224", create,
        "error: no file is named \"nordlys-board/logs/activity.log-20261224\"; its 8.3 form "
-       "\"nordlys-board/logs/ACTIVITY.LOG" + refused},
+       "\"nordlys-board/logs/ACTIVITY.LOG" +
+           either("nordlys-board/logs/ACTIVITY.LOG", "nordlys-board/logs/activity.log-20261224")},
       {"nordlys-board/LOGS/Activity.Log-20261224", create,
        "error: no file is named \"nordlys-board/LOGS/Activity.Log-20261224\"; its 8.3 form "
-       "\"nordlys-board/LOGS/ACTIVITY.LOG" + refused},
+       "\"nordlys-board/LOGS/ACTIVITY.LOG" +
+           either("nordlys-board/LOGS/ACTIVITY.LOG", "nordlys-board/LOGS/Activity.Log-20261224")},
       {"nordlys-board/logs/activity.log.2", open, "error: No such file or directory"},
       {"nordlys-board/logs/activity.log-20261226", open,
        "error: no file is named \"nordlys-board/logs/activity.log-20261226\"; its 8.3 form "
@@ -90,7 +97,8 @@ TEST(NameLookup, HostNamesComeFirst) {
       {"nordlys-board/./logs/../logs/activity.log.1", open, "nordlys-board/logs/activity.log.1"},
       {"nordlys-board/bulletin.ansi", create,
        "error: no file is named \"nordlys-board/bulletin.ansi\"; its 8.3 form "
-       "\"nordlys-board/BULLETIN.ANS" + refused},
+       "\"nordlys-board/BULLETIN.ANS" +
+           either("nordlys-board/BULLETIN.ANS", "nordlys-board/bulletin.ansi")},
       {"nordlys-board/bulletin.ans", create, "nordlys-board/bulletin.ans"},
       {"nordlys-board/Doors.ansi", create, "nordlys-board/Doors.ansi"},
       {"nordlys-board/doors-usage.txt", create, "nordlys-board/doors-usage.txt"},
@@ -106,7 +114,8 @@ TEST(NameLookup, HostNamesComeFirst) {
        "error: no directory is named \"nordlys-board/longdirectoryname\"; its 8.3 form "
        "\"nordlys-board/LONGDIRE.CTO" + refused},
       {"nordlys-board/longdire.cto/x.txt", open, "nordlys-board/Longdire.cto/x.txt"},
-      {"nordlys-board/bulletins/x.txt", create, "error: No such file or directory"},
+      {"nordlys-board/bulletins/x.txt", create,
+       "error: there is no directory \"bulletins\" in /board/nordlys-board"},
       {"dangling.link", create, "dangling.link"},
       {"/board/nordlys-board/logs/activity.log.1", open,
        "/board/nordlys-board/logs/activity.log.1"},

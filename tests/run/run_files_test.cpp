@@ -149,7 +149,7 @@ TEST_F(RunFilesTest, WarningsGoToTheRunsSink) {
   run.CreateOutput("BOTH.TXT", "ANSI bulletin").WriteLine("ansi");
   run.Close();
   EXPECT_EQ(warnings,
-            (Warnings{"ANSI bulletin \"BOTH.TXT\" is the plain bulletin \"both.txt\" (BOTH.TXT): "
+            (Warnings{"ANSI bulletin \"BOTH.TXT\" is the plain bulletin \"both.txt\": "
                       "the file holds the last one written alone"}));
   EXPECT_EQ(files.Read("both.txt"), "ansi\r\n");
 }
@@ -172,13 +172,15 @@ TEST_F(RunFilesTest, CreateFailures) {
     const char* message;
   } rows[] = {
       {"", "cannot create bulletin \"\": no file name given"},
-      {"NODIR\\X.TXT", "cannot create bulletin \"NODIR\\X.TXT\": No such file or directory"},
+      {"NODIR\\X.TXT",
+       "cannot create bulletin \"NODIR\\X.TXT\": there is no directory \"NODIR\" in /board"},
       {"SUB", "cannot create bulletin \"SUB\": Is a directory"},
       {"A<B", "cannot create bulletin \"A<B\": the character '<' is not allowed in a name"},
       {"locked.txt-old",
        "cannot create bulletin \"locked.txt-old\" (LOCKED.TXT-OLD): no file is named "
-       "\"locked.txt-old\"; its 8.3 form \"LOCKED.TXT\" is another file: write the name you "
-       "mean"},
+       "\"locked.txt-old\"; its 8.3 form \"LOCKED.TXT\" is another file: to keep writing that "
+       "file, write \"LOCKED.TXT\"; to make \"locked.txt-old\", move that file away first; or "
+       "write another name"},
       {"locked.txt", "cannot create bulletin \"locked.txt\": Permission denied"},
   };
   for (const Row& row : rows) {

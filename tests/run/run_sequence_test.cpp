@@ -66,8 +66,18 @@ TEST(RunSequence, FailuresLeaveTheFilesAsTheyWere) {
     const char* message;
   } rows[] = {
       {"plain bulletin in a missing directory", "nodir/plain.txt", "ansi.ans", nullptr, false,
-       "cannot create plain bulletin \"nodir/plain.txt\" (NODIR/PLAIN.TXT): No such file or "
-       "directory"},
+       "cannot create plain bulletin \"nodir/plain.txt\": there is no directory \"nodir\" in "
+       "/board"},
+      // What the ANSI bulletin would refuse, seen before either bulletin is written.
+      {"ANSI bulletin in a missing directory", "plain.txt", "nodir/ansi.ans", nullptr, false,
+       "cannot create ANSI bulletin \"nodir/ansi.ans\": there is no directory \"nodir\" in "
+       "/board"},
+      {"ANSI bulletin is a directory", "plain.txt", "/spool",
+       [](MemoryFileSystem& files) { files.AddDirectory("/spool"); }, false,
+       "cannot create ANSI bulletin \"/spool\": Is a directory"},
+      {"ANSI bulletin is read-only", "plain.txt", "ansi.ans",
+       [](MemoryFileSystem& files) { files.SetMode("ansi.ans", 0444); }, false,
+       "cannot create ANSI bulletin \"ansi.ans\": Permission denied"},
       // A name the rules refuse fails before either bulletin is written.
       {"ANSI bulletin path invalid", "plain.txt", "ansi.ans;1", nullptr, false,
        "cannot create ANSI bulletin \"ansi.ans;1\": the character ';' is not allowed in a name"},
@@ -75,7 +85,8 @@ TEST(RunSequence, FailuresLeaveTheFilesAsTheyWere) {
        false,
        "cannot create ANSI bulletin \"activity.log-20261224\" (ACTIVITY.LOG-20261224): no file "
        "is named \"activity.log-20261224\"; its 8.3 form \"ACTIVITY.LOG\" is another file: "
-       "write the name you mean"},
+       "to keep writing that file, write \"ACTIVITY.LOG\"; to make \"activity.log-20261224\", "
+       "move that file away first; or write another name"},
       {"plain bulletin on a full device", "/dev/full", "ansi.ans",
        [](MemoryFileSystem& files) { files.AddDevice("/dev/full", 0); }, false,
        "cannot write plain bulletin \"/dev/full\": No space left on device"},
@@ -115,6 +126,38 @@ TEST(RunSequence, FailuresLeaveTheFilesAsTheyWere) {
 
 // The names of a sysop's board: the host's names first, then the rules, each level
 // looked up without regard to case, never through its 8.3 form.
+// Both settings files saved with LF: one message and one command for both, but only for
+// a door list the run would read (as root: one that root alone controls).
+TEST(RunSequence, BothSettingsFilesWithLfAreToldAtOnce) {
+  const std::string site =
+      "brelvik: site settings file \"brelvik1.cfg\" in /board: line 1 holds a line feed: lines "
+      "that end in LF alone must end in CR LF; ";
+  struct Row {
+    const char* what;
+    std::uint32_t door_list_owner;
+    const char* err_after;
+  } rows[] = {
+      {"root's own files", 0,
+       "the door list \"brelvik2.cfg\" has the same fault (line 2 holds a line feed); convert "
+       "both with: sed -i 's/\\r*$/\\r/' brelvik1.cfg brelvik2.cfg\n"},
+      {"a door list another user may change", 1000,
+       "convert it with: sed -i 's/\\r*$/\\r/' brelvik1.cfg\n"},
+  };
+  for (const Row& row : rows) {
+    Board board("Test BBS\n\nplain.txt\nansi.ans\n");
+    board.files.AddFile("brelvik2.cfg", "Trade Wars\r\nUsurper\nGlobal War\n");
+    board.files.AddFile("plain.txt", "old plain");
+    for (const char* path : {"/board", "brelvik1.cfg", "activity.log", "plain.txt"}) {
+      board.files.SetOwner(path, 0);
+    }
+    board.files.SetOwner("brelvik2.cfg", row.door_list_owner);
+    board.files.SetUser(0);
+    EXPECT_EQ(board.Run(), 1) << row.what;
+    EXPECT_EQ(board.console.err, site + row.err_after) << row.what;
+    EXPECT_EQ(board.files.Read("plain.txt"), "old plain") << row.what;
+  }
+}
+
 TEST(RunSequence, TheHostsNamesThenTheRules) {
   struct Row {
     const char* what;
@@ -162,8 +205,8 @@ TEST(RunSequence, TheHostsNamesThenTheRules) {
       {"a missing bulletin directory with blanks after the path",
        "Test BBS\r\n\r\nbulletins/plain.txt   \r\nansi.ans\r\n",
        {{"activity.log", kLog}}, "activity.log", 1,
-       "brelvik: cannot create plain bulletin \"bulletins/plain.txt\" (BULLETINS/PLAIN.TXT): No "
-       "such file or directory\n",
+       "brelvik: cannot create plain bulletin \"bulletins/plain.txt\": there is no directory "
+       "\"bulletins\" in /board\n",
        ""},
       {"a log in capitals, typed in small letters", kSettings, {{"LOGS/ACTIVITY.LOG", kLog}},
        "logs/activity.log", 0, "", "  Test BBS - Door Usage 09-28-92 to 09-28-92"},
@@ -179,8 +222,8 @@ TEST(RunSequence, TheHostsNamesThenTheRules) {
       {"a bulletin directory that is missing",
        "Test BBS\r\n\r\nbulletins/plain.txt\r\nansi.ans\r\n",
        {{"activity.log", kLog}}, "activity.log", 1,
-       "brelvik: cannot create plain bulletin \"bulletins/plain.txt\" (BULLETINS/PLAIN.TXT): No "
-       "such file or directory\n",
+       "brelvik: cannot create plain bulletin \"bulletins/plain.txt\": there is no directory "
+       "\"bulletins\" in /board\n",
        ""},
       {"the only connection line is line 1", kSettings,
        {{"activity.log", "Connected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\n"}},

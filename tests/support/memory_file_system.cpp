@@ -70,12 +70,13 @@ class MemoryFile : public WritableFile {
   }
   Result<void> Sync() override { return files_.Check(MemoryFileSystem::Step::kSync, path_); }
   Result<void> Close() override { return files_.Check(MemoryFileSystem::Step::kClose, path_); }
-  void TakeOwnerAndMode(const FileStatus& old) override {
+  bool TakeOwnerAndMode(const FileStatus& old) override {
     MemoryFileSystem::Node* node = files_.Find(path_);
-    if (node == nullptr) return;
+    if (node == nullptr) return true;
     node->mode = old.mode;
     node->group = old.group;
     if (files_.User() == 0) node->owner = old.owner;
+    return true;
   }
 
  private:
