@@ -99,6 +99,12 @@ class ReplacingSink : public ByteSink {
   std::string description_;
 };
 
+// A file bind-mounted on its own within its directory's file system.
+std::string MountedWhy(const Place& place) {
+  return "it is mounted on its own in its directory " + place.dir_path +
+         ", so no new file can take its place; mount the directory rather than the file";
+}
+
 // Why a rename cannot put a new file where `file` is, or nothing when it can. Not when
 // the file is mounted on its own (a container's bind mount), or when it is another
 // user's in a sticky directory such as /tmp.
@@ -110,6 +116,7 @@ std::string WhyNotReplaced(FileSystem& files, const Place& place, const FileStat
            place.dir_path + ", so no new file can take its place; write the bulletin in that "
            "directory, or mount the directory rather than the file";
   }
+  if (file.mount_root) return MountedWhy(place);
   const std::uint32_t me = files.User();
   if (me != 0 && file.owner != me && (holder->mode & kStickyBit) != 0 && holder->owner != me) {
     return "it belongs to " + files.UserName(file.owner) + " and its directory " +

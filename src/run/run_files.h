@@ -35,10 +35,10 @@ class RunFiles {
   // written in place comes with a warning.
   LineWriter& CreateOutput(std::string_view name, std::string_view role);
   // Once the site settings have named the bulletins, before anything more is read:
-  // refuses (Failure) a bulletin whose name the rules refuse, and, as root, the door
-  // list, the log or a bulletin when another user could change it or a level on its
-  // way, so that no bulletin is written when the other would be refused. Each open
-  // checks again, on what it opens.
+  // refuses (Failure) a bulletin whose name the rules refuse or that is the log or a
+  // settings file (on what each name opens), and the door list, the log or a bulletin
+  // whose walk another user could have laid (files/trust.h), so that no bulletin is
+  // written when the other would be refused. Each open checks again, on what it opens.
   void RefuseAhead(std::string_view log_typed, std::string_view plain, std::string_view ansi);
   bool IsOpen() const { return reader_.has_value() || writer_.has_value(); }
   // Writes out a writer's buffer first and puts the file in place; throws Failure when
@@ -58,9 +58,13 @@ class RunFiles {
   // alone (files/trust.h).
   LineReader& Open(const Result<FileName>& name, std::string description,
                    std::string_view hint = {});
-  // Walks to the host's `path`, checking each level as root.
+  // Walks to the host's `path`, checking each step (files/trust.h).
   Place Locate(const std::string& path, NameUse use, const std::string& description,
                std::string_view hint = {});
+  // Where a name ahead of its open leads, none when the open will tell why not; throws
+  // Failure for a name or a step refused.
+  std::optional<FileStatus> Vet(const Result<FileName>& checked, const std::string& description,
+                                NameUse use);
   std::string SettingsDescription(std::string_view name, std::string_view role);
   // The regular file at `path`, if it is one.
   std::optional<FileId> RegularFileAt(const std::string& path);

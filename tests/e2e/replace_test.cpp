@@ -414,7 +414,6 @@ TEST(Replace, ABulletinThatIsAnInputFailsBeforeAnythingIsWritten) {
       {"doors.txt", "activity.log",
        "ANSI bulletin \"activity.log\" is the activity log \"activity.log\": not written"},
   };
-  const Bulletins fresh = Expected(kLog);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
     TempDir dir;
@@ -433,12 +432,9 @@ TEST(Replace, ABulletinThatIsAnInputFailsBeforeAnythingIsWritten) {
     EXPECT_EQ(dir.Read("activity.log"), kLog);
     EXPECT_EQ(dir.Read("brelvik1.cfg"), settings);
     EXPECT_EQ(dir.Read("brelvik2.cfg"), kDoors);
-    if (std::string(row.ansi) == "activity.log") {
-      EXPECT_EQ(dir.Read("doors.txt"), fresh.plain);  // complete before the ANSI one is opened
-    } else {
-      EXPECT_FALSE(dir.Exists("doors.txt"));
-      EXPECT_FALSE(dir.Exists("doors.ans"));
-    }
+    // Either bulletin: refused before the first is written.
+    EXPECT_FALSE(dir.Exists("doors.txt"));
+    EXPECT_FALSE(dir.Exists("doors.ans"));
   }
 }
 
@@ -541,7 +537,9 @@ TEST(Replace, AsRootWhatAnotherUserControlsIsRefused) {
          link(d / "pub/doors.txt", "../secret", true);
        },
        "cannot create plain bulletin \"pub/doors.txt\": the symbolic link \"DIR/pub/doors.txt\" "
-       "belongs to " + whose + " (mode 0777)"},
+       "belongs to " + whose + " and points to \"../secret\"; in a sticky directory that others "
+       "may write, brelvik follows only links of the user that runs it or of the directory's "
+       "owner"},
       {"another user's link as the log, to a root-only file", "doors.txt", "theirs.log",
        [&](const fs::path& d) { link(d / "theirs.log", "secret", true); },
        "cannot open activity log \"theirs.log\": the symbolic link \"DIR/theirs.log\" belongs to " +
