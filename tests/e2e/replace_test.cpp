@@ -6,11 +6,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -23,6 +25,7 @@
 #include "support/bulletin_sizes.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
+#include "support/acl.h"
 #include "support/other_user.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -592,6 +595,180 @@ TEST(Replace, AsRootWhatAnotherUserControlsIsRefused) {
     if (!fs::is_symlink(dir.Path() / row.plain)) {
       EXPECT_EQ(dir.Read(row.plain), kOldPlain);
     }
+  }
+}
+
+// A test user in group root for as long as it lives, removed on every way out.
+class InRootsGroup {
+ public:
+  explicit InRootsGroup(const std::string& user) : user_(user) {
+    added_ = std::system(("gpasswd -a " + user_ + " root >/dev/null 2>&1").c_str()) == 0;
+  }
+  ~InRootsGroup() {
+    if (added_) static_cast<void>(std::system(("gpasswd -d " + user_ + " root >/dev/null 2>&1").c_str()));
+  }
+  InRootsGroup(const InRootsGroup&) = delete;
+  InRootsGroup& operator=(const InRootsGroup&) = delete;
+  bool Added() const { return added_; }
+
+ private:
+  std::string user_;
+  bool added_ = false;
+};
+
+// What root reads is asked whole: ACLs, root's group with another user in it, FIFOs, a
+// second name in a shared sticky directory, and a bulletin that opens the log. Each row
+// is a board whose settings aim the plain bulletin at a root-only decoy; a refusal
+// writes nothing and leaves the decoy as it was.
+TEST(Replace, AsRootWhoElseMayWriteIsAskedWhole) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the rule is for root's runs";
+  const testing::OtherUser other = testing::Nobody();
+  const DiskFileSystem disk;
+  const std::string whose = disk.UserName(other.uid);
+  const std::string advice =
+      "; run as root, brelvik uses only files and directories that root owns and no other user "
+      "may write, so that no one else can steer it; run the job as the board's user instead "
+      "(runuser -u bbs -- brelvik ..., that user's crontab, or User= in its systemd unit)\n";
+  auto acl = [](const fs::path& at, std::uint32_t mode, AclEntry named) {
+    if (!testing::SetAccessAcl(at, mode, {named}, 7)) GTEST_SKIP() << "no ACLs on this file system";
+  };
+  auto fifo = [](const fs::path& at, mode_t mode, gid_t group) {
+    fs::remove(at);
+    ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(at.c_str(), 0, group), 0);
+    ASSERT_EQ(::chmod(at.c_str(), mode), 0);
+  };
+  const std::string to_decoy = "Replace BBS\r\n\r\nsecret\r\ndoors.ans\r\n";
+  struct Row {
+    const char* what;
+    std::string settings;
+    const char* log;
+    std::function<void(const fs::path&)> prepare;
+    std::string refused;  // after "brelvik: ", DIR for the board; "" when the run works
+    bool stdin_log = false;  // standard input is the log file
+  } rows[] = {
+      {"an ACL lets another user write the settings", to_decoy, "activity.log",
+       [&](const fs::path& d) { acl(d / "brelvik1.cfg", 0644, {AclTag::kUser, 6, other.uid}); },
+       "cannot open site settings file \"brelvik1.cfg\" in DIR: the file \"DIR/brelvik1.cfg\" may "
+       "be written by " + whose + " through its ACL (mode 0674)" + advice},
+      {"an ACL lets another user write the log", kSettings, "activity.log",
+       [&](const fs::path& d) { acl(d / "activity.log", 0644, {AclTag::kUser, 6, other.uid}); },
+       "cannot open activity log \"activity.log\": the file \"DIR/activity.log\" may be written "
+       "by " + whose + " through its ACL (mode 0674)" + advice},
+      {"an ACL lets another user write a bulletin's directory",
+       "Replace BBS\r\n\r\npub/doors.txt\r\ndoors.ans\r\n", "activity.log",
+       [&](const fs::path& d) {
+         fs::create_directory(d / "pub");
+         acl(d / "pub", 0755, {AclTag::kUser, 7, other.uid});
+       },
+       "cannot create plain bulletin \"pub/doors.txt\" (pub/DOORS.TXT): the directory \"DIR/pub\" "
+       "may be written by " + whose + " through its ACL (mode 0775)" + advice},
+      {"a 0666 FIFO as the settings", to_decoy, "activity.log",
+       [&](const fs::path& d) { fifo(d / "brelvik1.cfg", 0666, 0); },
+       "cannot open site settings file \"brelvik1.cfg\" in DIR: the FIFO or device "
+       "\"DIR/brelvik1.cfg\" may be written by every user (mode 0666)" + advice},
+      {"a FIFO log another group may write", kSettings, "activity.log",
+       [&](const fs::path& d) { fifo(d / "activity.log", 0660, other.gid); },
+       "cannot open activity log \"activity.log\": the FIFO or device \"DIR/activity.log\" may be "
+       "written by " + disk.GroupName(other.gid) + " (mode 0660)" + advice},
+      {"a second name for a root-only file in a sticky board directory", kSettings, "activity.log",
+       [&](const fs::path& d) {
+         fs::permissions(d, fs::perms(01777));
+         fs::remove(d / "brelvik2.cfg");
+         fs::create_hard_link(d / "secret", d / "brelvik2.cfg");
+       },
+       "cannot open door list \"brelvik2.cfg\" in DIR: the file \"DIR/brelvik2.cfg\" has 2 names "
+       "in a sticky directory that others may write, and another name for a root file there may "
+       "be someone else's (mode 0600)" + advice},
+      {"a kernel link bulletin that is the log", "Replace BBS\r\n\r\n/dev/stdin\r\ndoors.ans\r\n",
+       "activity.log", [](const fs::path&) {},
+       "plain bulletin \"/dev/stdin\" is the activity log \"activity.log\": not written\n",
+       true},
+      {"an ANSI bulletin that is the log", "Replace BBS\r\n\r\ndoors.txt\r\nactivity.log\r\n",
+       "activity.log", [](const fs::path&) {},
+       "ANSI bulletin \"activity.log\" is the activity log \"activity.log\": not written\n"},
+      {"an all-root board with ACLs granting only root", kSettings, "activity.log",
+       [&](const fs::path& d) {
+         acl(d / "brelvik1.cfg", 0644, {AclTag::kUser, 6, 0});
+         acl(d / "activity.log", 0644, {AclTag::kGroup, 6, 0});
+       },
+       ""},
+      {"the null device as a bulletin", "Replace BBS\r\n\r\n/dev/null\r\ndoors.ans\r\n",
+       "activity.log", [](const fs::path&) {}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    MakeBoard(dir, row.settings);
+    dir.Write("secret", "root's own\n");
+    fs::permissions(dir.Path() / "secret", fs::perms(0600));
+    dir.Write("doors.txt", kOldPlain);
+    dir.Write("doors.ans", kOldAnsi);
+    struct stat decoy {};
+    ASSERT_EQ(::stat((dir.Path() / "secret").c_str(), &decoy), 0);
+    row.prepare(dir.Path());
+    if (::testing::Test::IsSkipped()) return;
+    std::set<std::string> before = Entries(dir.Path());
+    testing::ChildLimits limits;
+    int input = -1;
+    if (row.stdin_log) limits.input = input = ::open((dir.Path() / "activity.log").c_str(), O_RDONLY);
+    auto result = RunProgram(dir.Path(), {row.log}, limits);
+    if (input >= 0) ::close(input);
+    std::string refused = row.refused;
+    for (std::size_t at; (at = refused.find("DIR")) != std::string::npos;) {
+      refused.replace(at, 3, fs::canonical(dir.Path()).string());
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat((dir.Path() / "secret").c_str(), &after), 0);
+    EXPECT_EQ(dir.Read("secret"), "root's own\n");
+    EXPECT_EQ(after.st_ino, decoy.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_mode, decoy.st_mode);
+    if (refused.empty()) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(dir.Read("doors.ans"), Expected(kLog).ansi);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "brelvik: " + refused);
+    EXPECT_EQ(result.out, "") << "nothing shown";
+    EXPECT_EQ(Entries(dir.Path()), before);
+    EXPECT_EQ(dir.Read("doors.txt"), kOldPlain);
+    EXPECT_EQ(dir.Read("doors.ans"), kOldAnsi);
+  }
+  {
+    SCOPED_TRACE("the log on /dev/stdin from a pipe");
+    TempDir dir;
+    MakeBoard(dir);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ASSERT_EQ(::write(pipe_ends[1], kLog.data(), kLog.size()), static_cast<ssize_t>(kLog.size()));
+    ::close(pipe_ends[1]);
+    testing::ChildLimits limits;
+    limits.input = pipe_ends[0];
+    auto result = RunProgram(dir.Path(), {"/dev/stdin"}, limits);
+    ::close(pipe_ends[0]);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(dir.Read("doors.txt"), Expected(kLog).plain);
+  }
+  {
+    SCOPED_TRACE("a 0664 root:root settings file while another user is in root's group");
+    TempDir dir;
+    MakeBoard(dir, to_decoy);
+    dir.Write("secret", "root's own\n");
+    fs::permissions(dir.Path() / "brelvik1.cfg", fs::perms(0664));
+    const passwd* entry = ::getpwuid(other.uid);
+    ASSERT_NE(entry, nullptr);
+    InRootsGroup member(entry->pw_name);
+    ASSERT_TRUE(member.Added());
+    auto result = RunProgram(dir.Path(), {"activity.log"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "brelvik: cannot open site settings file \"brelvik1.cfg\" in " +
+                              fs::canonical(dir.Path()).string() + ": the file \"" +
+                              fs::canonical(dir.Path()).string() +
+                              "/brelvik1.cfg\" may be written by " + disk.GroupName(0) +
+                              ", which holds users other than root (mode 0664)" + advice);
+    EXPECT_EQ(dir.Read("secret"), "root's own\n");
   }
 }
 

@@ -20,6 +20,7 @@ struct ChildLimits {
   bool drop_root = false;          // run as nobody when started as root, so modes count
   std::string program;             // a copy of the program to run; empty for the built one
   std::vector<std::string> environment;  // NAME=VALUE, added to the child's
+  int input = -1;  // a descriptor for the child's standard input, /dev/null when none
 };
 
 // Runs the built program in `dir` with these arguments.
