@@ -772,6 +772,69 @@ TEST(Replace, AsRootWhoElseMayWriteIsAskedWhole) {
   }
 }
 
+// Any user's run keeps the kernel's sticky-directory rules itself, whatever the sysctls:
+// in a directory all may write (as /tmp), a third user's link is not followed and a
+// third user's FIFO is not written; the run's own links and the directory owner's are.
+TEST(Replace, InASharedStickyDirectoryOnlyTheRunsOwnLinksAreFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "run as root to test this: it makes files for three users";
+  testing::PlaceForNobody nobody;
+  if (!nobody.Ready()) GTEST_SKIP() << nobody.WhyNot();
+  const testing::OtherUser runner = testing::Nobody();
+  constexpr uid_t kThird = 4242;
+  const std::string link_rule =
+      "; in a sticky directory that others may write, brelvik follows only links of the user "
+      "that runs it or of the directory's owner\n";
+  struct Row {
+    const char* what;
+    const char* plain;
+    const char* log;
+    std::string refused;  // after "brelvik: "; "" when the run works
+  } rows[] = {
+      {"a third user's link as a bulletin", "theirs.lnk", "activity.log",
+       "cannot create plain bulletin \"theirs.lnk\": the symbolic link \"DIR/theirs.lnk\" belongs "
+       "to user 4242 and points to \"private\"" + link_rule},
+      {"a third user's link as the log", "doors.txt", "theirs.lnk",
+       "cannot open activity log \"theirs.lnk\": the symbolic link \"DIR/theirs.lnk\" belongs to "
+       "user 4242 and points to \"private\"" + link_rule},
+      {"a third user's FIFO as a bulletin", "theirs.ffo", "activity.log",
+       "cannot create plain bulletin \"theirs.ffo\": the FIFO or device \"DIR/theirs.ffo\" belongs "
+       "to user 4242; in a sticky directory that others may write, brelvik writes no bulletin "
+       "into another user's FIFO\n"},
+      {"the run's own link", "mine.lnk", "activity.log", ""},
+      {"the directory owner's link", "roots.lnk", "activity.log", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir(nobody.Path());
+    fs::permissions(dir.Path(), fs::perms(01777));
+    MakeBoard(dir, "Replace BBS\r\n\r\n" + std::string(row.plain) + "\r\ndoors.ans\r\n");
+    dir.Write("private", "nobody's own\n");
+    ASSERT_EQ(::chown((dir.Path() / "private").c_str(), runner.uid, runner.gid), 0);
+    fs::permissions(dir.Path() / "private", fs::perms(0600));
+    fs::create_symlink("private", dir.Path() / "theirs.lnk");
+    ASSERT_EQ(::lchown((dir.Path() / "theirs.lnk").c_str(), kThird, kThird), 0);
+    fs::create_symlink("made.txt", dir.Path() / "mine.lnk");
+    ASSERT_EQ(::lchown((dir.Path() / "mine.lnk").c_str(), runner.uid, runner.gid), 0);
+    fs::create_symlink("made.txt", dir.Path() / "roots.lnk");
+    ASSERT_EQ(::mkfifo((dir.Path() / "theirs.ffo").c_str(), 0666), 0);
+    ASSERT_EQ(::chown((dir.Path() / "theirs.ffo").c_str(), kThird, kThird), 0);
+    ASSERT_EQ(::chmod((dir.Path() / "theirs.ffo").c_str(), 0666), 0);
+    auto result = RunProgram(dir.Path(), {row.log}, nobody.Limits());
+    EXPECT_EQ(dir.Read("private"), "nobody's own\n");
+    if (row.refused.empty()) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(dir.Read("made.txt"), Expected(kLog).plain);
+      EXPECT_TRUE(fs::is_symlink(dir.Path() / row.plain));
+      continue;
+    }
+    std::string refused = row.refused;
+    refused.replace(refused.find("DIR"), 3, fs::canonical(dir.Path()).string());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "brelvik: " + refused);
+    EXPECT_FALSE(dir.Exists("doors.ans"));
+  }
+}
+
 // The same board, the user's own: a user's run is that user's affair.
 TEST(Replace, AUsersRunOnTheirOwnBoardIsNotRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "run as root to test this: it makes a board for nobody";
