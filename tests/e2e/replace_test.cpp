@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -835,6 +836,44 @@ TEST(Replace, InASharedStickyDirectoryOnlyTheRunsOwnLinksAreFollowed) {
   }
 }
 
+// A bulletin bind-mounted on its own, from the same file system, cannot be replaced by a
+// rename: it is written in place with the warning, into the mounted file. The mount is
+// made in a namespace of the run's own, so nothing outside the test sees it.
+TEST(Replace, ABulletinMountedOnItsOwnIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "run as root to test this: it mounts a file";
+  if (!std::vector<std::string>{BRELVIK_EMULATOR}.empty()) {
+    GTEST_SKIP() << "the program runs inside a shell of the host";
+  }
+  TempDir dir;
+  MakeBoard(dir);
+  dir.Write("doors.txt", kOldPlain);
+  dir.Write("mounted.txt", "mounted\r\n");
+  const std::string script = "mount --bind mounted.txt doors.txt && exec " +
+                             std::string(BRELVIK_EXE) + " activity.log";
+  std::vector<std::string> words = {"unshare", "-m", "--propagation", "private", "sh", "-c", script};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  auto result = testing::RunChild(dir.Path(), [&] {
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  });
+  if (result.status != 0 && result.err.find("brelvik") == std::string::npos) {
+    GTEST_SKIP() << "no private mount namespace here: " << result.err;
+  }
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "brelvik: warning: plain bulletin \"doors.txt\" is written in place, so a "
+                        "full disk or a kill can leave it cut short and callers can read it "
+                        "half-written: it is mounted on its own in its directory " +
+                            fs::canonical(dir.Path()).string() +
+                            ", so no new file can take its place; mount the directory rather "
+                            "than the file\n");
+  EXPECT_EQ(dir.Read("mounted.txt"), Expected(kLog).plain);
+  EXPECT_EQ(dir.Read("doors.txt"), kOldPlain);  // the mount went with the namespace
+  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>({"activity.log", "brelvik1.cfg", "brelvik2.cfg",
+                                                        "doors.ans", "doors.txt", "mounted.txt"}));
+}
+
 // The same board, the user's own: a user's run is that user's affair.
 TEST(Replace, AUsersRunOnTheirOwnBoardIsNotRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "run as root to test this: it makes a board for nobody";
@@ -956,6 +995,40 @@ TEST(Replace, TheStepsAroundTheRename) {
     EXPECT_EQ(dir.Read("doors.txt"), row.plain_new ? fresh.plain : kOldPlain);
     EXPECT_EQ(dir.Read("doors.ans"), row.ansi_new ? fresh.ansi : kOldAnsi);
     EXPECT_EQ(Entries(dir.Path()), kBoardFiles);
+  }
+}
+
+// A stop that comes after the last check and before the open of a FIFO that no one has
+// opened from the other end: the open does not wait for the other end, so the run ends at
+// once with 128 + the signal, for the log and for a bulletin.
+TEST(Replace, AStopJustBeforeAFifoOpenEndsTheRun) {
+  if (!std::vector<std::string>{BRELVIK_EMULATOR}.empty()) {
+    GTEST_SKIP() << "the fault is preloaded, which an emulator's own loader would take";
+  }
+  struct Row {
+    const char* what;
+    const char* fifo;
+    const char* plain;
+  } rows[] = {
+      {"the log a FIFO without a writer", "activity.log", "doors.txt"},
+      {"a bulletin a FIFO without a reader", "doors.ffo", "doors.ffo"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    MakeBoard(dir, "Replace BBS\r\n\r\n" + std::string(row.plain) + "\r\ndoors.ans\r\n");
+    fs::remove(dir.Path() / row.fifo);
+    ASSERT_EQ(::mkfifo((dir.Path() / row.fifo).c_str(), 0600), 0);
+    testing::ChildLimits limits;
+    limits.environment = {"LD_PRELOAD=" BRELVIK_SYNC_FAULT,
+                          std::string("BRELVIK_FAULT_STOP_BEFORE_OPEN=") + row.fifo,
+                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const auto started = std::chrono::steady_clock::now();
+    auto result = RunProgram(dir.Path(), {"activity.log"}, limits);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_FALSE(dir.Exists("doors.ans"));
   }
 }
 
