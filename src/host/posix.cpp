@@ -410,6 +410,7 @@ Problem ProblemOf(int error) {
   if (error == EEXIST) kind = ProblemKind::kExists;
   if (error == EACCES || error == EPERM) kind = ProblemKind::kDenied;
   if (error == EISDIR) kind = ProblemKind::kIsDirectory;
+  if (error == EBUSY) kind = ProblemKind::kBusy;
   return {kind, std::strerror(error)};
 }
 
@@ -938,6 +939,7 @@ std::string DiskFileSystem::Reason(ProblemKind kind) const {
       return std::strerror(EISDIR);
     case ProblemKind::kInvalidName:
     case ProblemKind::kUntrusted:
+    case ProblemKind::kBusy:
     case ProblemKind::kOther:
       break;
   }

@@ -545,6 +545,7 @@ std::string DiskFileSystem::Reason(ProblemKind kind) const {
       return kIsADirectory.reason;
     case ProblemKind::kInvalidName:
     case ProblemKind::kUntrusted:
+    case ProblemKind::kBusy:
     case ProblemKind::kOther:
       break;
   }

@@ -218,7 +218,8 @@ Result<std::string> MemoryFileSystem::Resolve(const std::string& path, bool foll
 Result<void> MemoryFileSystem::Check(Step step, const std::string& path) const {
   auto failure = failures_.find({step, Absolute(path)});
   if (failure == failures_.end()) return {};
-  return Problem{ProblemKind::kOther, failure->second};
+  const bool busy = failure->second == "Device or resource busy";
+  return Problem{busy ? ProblemKind::kBusy : ProblemKind::kOther, failure->second};
 }
 
 Result<void> MemoryFileSystem::MayChangeDirectoryOf(const std::string& resolved) const {
@@ -516,6 +517,7 @@ std::string MemoryFileSystem::Reason(ProblemKind kind) const {
       return "Is a directory";
     case ProblemKind::kInvalidName:
     case ProblemKind::kUntrusted:
+    case ProblemKind::kBusy:
     case ProblemKind::kOther:
       break;
   }
