@@ -16,27 +16,42 @@ constexpr std::string_view kMarker = ".brelvik-";
 constexpr std::size_t kRandomDigits = 16;
 constexpr std::size_t kNameRoom = 200;  // of the target's name, so the rest fits in a level
 
+std::string InPlaceWarning(const std::string& description, const std::string& why) {
+  return description +
+         " is written in place, so a full disk or a kill can leave it cut short and callers "
+         "can read it half-written: " + why;
+}
+
+// A file bind-mounted on its own within its directory's file system.
+std::string MountedWhy(const std::string& dir_path) {
+  return "it is mounted on its own in its directory " + dir_path +
+         ", so no new file can take its place; mount the directory rather than the file";
+}
+
 // A bulletin's bytes: written in place, or, given the directory and the name of a new
 // file beside the target, written there and renamed over the target on Close.
 class ReplacingSink : public ByteSink {
  public:
   ReplacingSink(FileSystem& files, std::unique_ptr<WritableFile> file, std::string description)
       : files_(files), file_(std::move(file)), description_(std::move(description)) {}
-  ReplacingSink(FileSystem& files, std::unique_ptr<WritableFile> file,
-                std::unique_ptr<Directory> dir, std::string temp, std::string target,
-                std::string description)
+  ReplacingSink(FileSystem& files, std::unique_ptr<WritableFile> file, Place place,
+                std::string temp, std::string description, Warnings& warnings)
       : files_(files),
         file_(std::move(file)),
-        dir_(std::move(dir)),
+        dir_(std::move(place.dir)),
+        dir_path_(std::move(place.dir_path)),
         temp_(std::move(temp)),
-        target_(std::move(target)),
-        description_(std::move(description)) {}
+        target_(std::move(place.name)),
+        description_(std::move(description)),
+        warnings_(&warnings) {}
   ReplacingSink(const ReplacingSink&) = delete;
   ReplacingSink& operator=(const ReplacingSink&) = delete;
   ~ReplacingSink() override { Discard(); }
 
   void Write(const char* data, std::size_t size) override {
     if (Result<void> wrote = file_->Write(data, size); !wrote) Fail("write", wrote.problem());
+    // Kept for a target that turns out to be mounted on its own: a bulletin is small.
+    if (!temp_.empty()) written_.append(data, size);
   }
 
   void Close() override {
@@ -57,6 +72,7 @@ class ReplacingSink : public ByteSink {
     }
     // In the directory that was checked, wherever it has been moved since.
     if (Result<void> renamed = files_.Rename(*dir_, temp_, target_); !renamed) {
+      if (renamed.Is(ProblemKind::kBusy)) return WriteInPlaceInstead();
       Fail("replace", renamed.problem());
     }
     temp_.clear();
@@ -86,6 +102,21 @@ class ReplacingSink : public ByteSink {
     if (!temp_.empty()) static_cast<void>(files_.Remove(*dir_, std::exchange(temp_, {})));
   }
 
+  // The target was mounted on its own after it was looked at (or where the host cannot
+  // tell beforehand): the rename cannot replace it, so it is written where it is.
+  void WriteInPlaceInstead() {
+    Discard();
+    Place place{std::move(dir_), dir_path_, target_, std::nullopt, false};
+    auto file = files_.OpenInPlace(place);
+    if (!file) throw Cannot("create", description_, file.problem().reason);
+    file_ = std::move(*file);
+    temp_.clear();
+    Write(written_.data(), written_.size());
+    Result<void> closed = std::exchange(file_, nullptr)->Close();
+    if (!closed) throw Cannot("close", description_, closed.problem().reason);
+    warnings_->push_back(InPlaceWarning(description_, MountedWhy(dir_path_)));
+  }
+
   [[noreturn]] void Fail(std::string_view action, const Problem& problem) {
     Discard();
     throw Cannot(action, description_, problem.reason);
@@ -94,9 +125,12 @@ class ReplacingSink : public ByteSink {
   FileSystem& files_;
   std::unique_ptr<WritableFile> file_;
   std::unique_ptr<Directory> dir_;  // none when written in place
+  std::string dir_path_;
   std::string temp_;                // empty when written in place
   std::string target_;
   std::string description_;
+  Warnings* warnings_ = nullptr;
+  std::string written_;  // what was written aside
 };
 
 // Why a rename cannot put a new file where `file` is, or nothing when it can. Not when
@@ -110,6 +144,7 @@ std::string WhyNotReplaced(FileSystem& files, const Place& place, const FileStat
            place.dir_path + ", so no new file can take its place; write the bulletin in that "
            "directory, or mount the directory rather than the file";
   }
+  if (file.mount_root) return MountedWhy(place.dir_path);
   const std::uint32_t me = files.User();
   if (me != 0 && file.owner != me && (holder->mode & kStickyBit) != 0 && holder->owner != me) {
     return "it belongs to " + files.UserName(file.owner) + " and its directory " +
@@ -161,12 +196,6 @@ std::unique_ptr<ByteSink> CreateInPlace(FileSystem& files, const Place& place,
   auto file = files.OpenInPlace(place);
   if (!file) throw Cannot("create", description, file.problem().reason);
   return std::make_unique<ReplacingSink>(files, std::move(*file), description);
-}
-
-std::string InPlaceWarning(const std::string& description, const std::string& why) {
-  return description +
-         " is written in place, so a full disk or a kill can leave it cut short and callers "
-         "can read it half-written: " + why;
 }
 
 }  // namespace
@@ -246,8 +275,8 @@ std::unique_ptr<ByteSink> CreateOutput(FileSystem& files, Place place,
                          "group, or give the bulletin a group of that user's"));
     return sink;
   }
-  return std::make_unique<ReplacingSink>(files, std::move(file), std::move(place.dir),
-                                         std::move(temp), std::move(place.name), description);
+  return std::make_unique<ReplacingSink>(files, std::move(file), std::move(place),
+                                         std::move(temp), description, warnings);
 }
 
 }  // namespace brelvik

@@ -6,16 +6,7 @@ namespace brelvik {
 
 namespace {
 
-// A group write counts unless the group is root's.
-bool OthersMayWrite(const FileStatus& level) {
-  if (level.kind == FileKind::kLink) return false;  // a link's own mode means nothing
-  // A device's mode says who may use it (the null device is everyone's), not who may
-  // put another file in its place; its directory says that.
-  if (level.kind == FileKind::kOther) return false;
-  // Others may add to a sticky directory, but not rename or remove root's entries.
-  if (level.kind == FileKind::kDirectory && (level.mode & kStickyBit) != 0) return false;
-  return (level.mode & 0002) != 0 || ((level.mode & 0020) != 0 && level.group != 0);
-}
+constexpr std::uint16_t kWriteRight = 2;
 
 std::string ModeText(std::uint32_t mode) {
   char text[8];
@@ -23,36 +14,147 @@ std::string ModeText(std::uint32_t mode) {
   return text;
 }
 
-}  // namespace
-
-Result<void> CheckTrusted(FileSystem& files, const std::string& path, const FileStatus& level) {
-  if (files.User() != 0) return {};
-  std::string why;
-  if (level.owner != 0) {
-    why = "belongs to " + files.UserName(level.owner);
-  } else if (OthersMayWrite(level)) {
-    why = (level.mode & 0002) != 0 ? "may be written by every user"
-                                   : "may be written by " + files.GroupName(level.group);
-  } else {
-    return {};
-  }
-  const char* what = level.kind == FileKind::kDirectory ? "the directory"
-                     : level.kind == FileKind::kLink    ? "the symbolic link"
-                                                        : "the file";
-  return Problem{ProblemKind::kUntrusted,
-                 std::string(what) + " \"" + path + "\" " + why + " (mode " +
-                     ModeText(level.mode) +
-                     "); run as root, brelvik uses only files and directories that root owns and "
-                     "no other user may write, so that no one else can steer it; run the job as "
-                     "the board's user instead (runuser -u bbs -- brelvik ..., that user's "
-                     "crontab, or User= in its systemd unit)"};
+// A group whose write counts for nothing: root's, holding no other user (a user added to
+// group root could otherwise steer root's run).
+bool RootsAlone(const FileSystem& files, std::uint32_t group) {
+  return group == 0 && files.OnlyRootIn(0);
 }
 
-LevelCheck TrustCheck(FileSystem& files) {
+std::string GroupWrite(const FileSystem& files, std::uint32_t group) {
+  std::string who = "may be written by " + files.GroupName(group);
+  if (group == 0) who += ", which holds users other than root";
+  return who;
+}
+
+const char* WhatIs(const FileStatus& level) {
+  switch (level.kind) {
+    case FileKind::kDirectory:
+      return "the directory";
+    case FileKind::kLink:
+      return "the symbolic link";
+    case FileKind::kOther:
+      return "the FIFO or device";
+    case FileKind::kRegular:
+      break;
+  }
+  return "the file";
+}
+
+// Others may add to it, and so a link or a FIFO there may be anyone's.
+bool SharedSticky(const FileSystem& files, const FileStatus& dir) {
+  return dir.kind == FileKind::kDirectory && (dir.mode & kStickyBit) != 0 &&
+         !WhoElseMayWrite(files, dir).empty();
+}
+
+const char* const kRootAdvice =
+    "; run as root, brelvik uses only files and directories that root owns and no other user "
+    "may write, so that no one else can steer it; run the job as the board's user instead "
+    "(runuser -u bbs -- brelvik ..., that user's crontab, or User= in its systemd unit)";
+
+Problem Untrusted(std::string reason) { return {ProblemKind::kUntrusted, std::move(reason)}; }
+
+// What the kernel keeps in a shared sticky directory, for every run.
+Result<void> CheckSticky(FileSystem& files, const WalkStep& step, FileUse use) {
+  if (step.holder == nullptr || !SharedSticky(files, *step.holder)) return {};
+  const std::uint32_t me = files.User();
+  const std::uint32_t owner = step.status.owner;
+  if (owner == me || owner == step.holder->owner) return {};
+  const std::string advice = me == 0 ? kRootAdvice : "";
+  if (step.kind == StepKind::kLink) {
+    return Untrusted("the symbolic link \"" + step.path + "\" belongs to " + files.UserName(owner) +
+                     " and points to \"" + (step.target ? *step.target : std::string()) +
+                     "\"; in a sticky directory that others may write, brelvik follows only "
+                     "links of the user that runs it or of the directory's owner" + advice);
+  }
+  if (step.kind == StepKind::kLast && !step.kernel_link && use == FileUse::kWrite &&
+      step.status.kind == FileKind::kOther) {
+    return Untrusted("the FIFO or device \"" + step.path + "\" belongs to " +
+                     files.UserName(owner) +
+                     "; in a sticky directory that others may write, brelvik writes no bulletin "
+                     "into another user's FIFO" + advice);
+  }
+  return {};
+}
+
+// Root's rule for one level, or nothing when root alone controls it.
+std::string WhyRootRefuses(const FileSystem& files, const FileStatus& level,
+                           const FileStatus* holder, bool last, FileUse use) {
+  if (level.owner != 0) return "belongs to " + files.UserName(level.owner);
+  if (level.kind == FileKind::kLink) return {};  // a link's own mode means nothing
+  // Others may add to a sticky directory, but not rename or remove root's entries.
+  if (level.kind == FileKind::kDirectory && (level.mode & kStickyBit) != 0) return {};
+  // What others may write into a device written as a bulletin steers nothing.
+  if (last && use == FileUse::kWrite && level.kind == FileKind::kOther) return {};
+  if (std::string who = WhoElseMayWrite(files, level); !who.empty()) return who;
+  if (last && use == FileUse::kRead && level.kind == FileKind::kRegular && level.links > 1 &&
+      holder != nullptr && holder->kind == FileKind::kDirectory &&
+      (holder->mode & kStickyBit) != 0 && !WhoElseMayWrite(files, *holder).empty()) {
+    return "has " + std::to_string(level.links) +
+           " names in a sticky directory that others may write, and another name for a root "
+           "file there may be someone else's";
+  }
+  return {};
+}
+
+Result<void> CheckAsRoot(FileSystem& files, const std::string& path, const FileStatus& level,
+                         const FileStatus* holder, bool last, FileUse use) {
   if (files.User() != 0) return {};
-  return [&files](const std::string& path, const FileStatus& level) {
-    return CheckTrusted(files, path, level);
+  std::string why = WhyRootRefuses(files, level, holder, last, use);
+  if (why.empty()) return {};
+  return Untrusted(std::string(WhatIs(level)) + " \"" + path + "\" " + why + " (mode " +
+                   ModeText(level.mode) + ")" + kRootAdvice);
+}
+
+}  // namespace
+
+std::string WhoElseMayWrite(const FileSystem& files, const FileStatus& file) {
+  if (file.kind == FileKind::kLink) return {};
+  if ((file.mode & 0002) != 0) return "may be written by every user";
+  if (file.acl.empty()) {
+    if ((file.mode & 0020) != 0 && !RootsAlone(files, file.group)) {
+      return GroupWrite(files, file.group);
+    }
+    return {};
+  }
+  // With an ACL the mode's group bits are its mask, and each entry is limited by it.
+  std::uint16_t mask = 7;
+  for (const AclEntry& entry : file.acl) {
+    if (entry.tag == AclTag::kMask) mask = entry.rights;
+  }
+  for (const AclEntry& entry : file.acl) {
+    if ((entry.rights & mask & kWriteRight) == 0) continue;
+    switch (entry.tag) {
+      case AclTag::kUser:
+        if (entry.id != 0) return "may be written by " + files.UserName(entry.id) + " through its ACL";
+        break;
+      case AclTag::kGroup:
+        if (!RootsAlone(files, entry.id)) return GroupWrite(files, entry.id) + " through its ACL";
+        break;
+      case AclTag::kOwningGroup:
+        if (!RootsAlone(files, file.group)) return GroupWrite(files, file.group) + " through its ACL";
+        break;
+      case AclTag::kOwner:
+      case AclTag::kMask:
+      case AclTag::kOthers:  // the mode's others bits, asked above
+        break;
+    }
+  }
+  return {};
+}
+
+StepCheck SafeSteps(FileSystem& files, FileUse use) {
+  return [&files, use](const WalkStep& step) -> Result<void> {
+    if (auto sticky = CheckSticky(files, step, use); !sticky) return sticky;
+    // A kernel link's file is checked once it is open, on what was opened.
+    if (step.kernel_link) return {};
+    return CheckAsRoot(files, step.path, step.status, step.holder, step.kind == StepKind::kLast,
+                       use);
   };
+}
+
+Result<void> CheckOpened(FileSystem& files, const std::string& path, const FileStatus& opened,
+                         const FileStatus& holder, FileUse use) {
+  return CheckAsRoot(files, path, opened, &holder, true, use);
 }
 
 }  // namespace brelvik

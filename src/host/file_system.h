@@ -5,7 +5,6 @@
 // primitive does one thing the host does and words its own problems; none knows a
 // board, a bulletin or a temporary file.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,12 +26,34 @@ struct FileId {
 
 enum class FileKind { kRegular, kDirectory, kLink, kOther };  // other: a device, a FIFO
 
+// One entry of a file's access ACL, as Linux keeps it (the system.posix_acl_access
+// attribute): whom it names, and the rights (4 read, 2 write, 1 search).
+enum class AclTag : std::uint16_t {
+  kOwner = 0x01,
+  kUser = 0x02,
+  kOwningGroup = 0x04,
+  kGroup = 0x08,
+  kMask = 0x10,
+  kOthers = 0x20,
+};
+struct AclEntry {
+  AclTag tag;
+  std::uint16_t rights;
+  std::uint32_t id;  // the user or group a kUser or kGroup entry names
+  friend bool operator==(const AclEntry&, const AclEntry&) = default;
+};
+
 struct FileStatus {
   FileKind kind = FileKind::kRegular;
   std::uint32_t mode = 0;  // permission bits with set-id and sticky (07777)
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   FileId id;
+  std::uint64_t links = 1;  // the names it has
+  // Its access ACL, empty when it has none. Read for runs as root, the only ones that
+  // ask who else may write a file; another user's run has none.
+  std::vector<AclEntry> acl;
+  bool mount_root = false;  // mounted on its own (a bind mount of this file or directory)
 };
 
 inline constexpr std::uint32_t kStickyBit = 01000;
@@ -73,7 +94,8 @@ struct Place {
   std::unique_ptr<Directory> dir;
   std::string dir_path;  // that directory, absolute and without links, for messages
   std::string name;      // the entry's name in it
-  std::optional<FileStatus> entry;  // the entry itself; none when nothing has the name
+  // The entry itself (for a kernel link, what it opens); none when nothing has the name.
+  std::optional<FileStatus> entry;
   // The entry is a link the kernel makes for an open file (/proc/self/fd/1, reached from
   // /dev/stdout): it is opened through, never replaced.
   bool kernel_link = false;
@@ -85,11 +107,14 @@ struct OpenedFile {
   FileStatus status;
 };
 
-// Each level the walk to a file meets, as it meets it: the directory it starts in (and,
-// for a relative path, each one above it), each directory it enters, each symbolic link
-// before it is followed, and the last entry. `path` names the level for messages. A
-// problem stops the walk.
-using LevelCheck = std::function<Result<void>(const std::string& path, const FileStatus& level)>;
+// Where a walk (files/walk.h) starts for a host's path: the directory its first level is
+// in, open, and the levels to take from there.
+struct WalkStart {
+  std::unique_ptr<Directory> dir;
+  std::string dir_path;  // that directory for messages, ending in a separator
+  std::vector<std::string> levels;
+  bool relative = false;  // `dir` is the current directory, whose own levels are above it
+};
 
 class FileSystem {
  public:
@@ -104,13 +129,28 @@ class FileSystem {
   // The current directory (of `drive`, on a host that has drives).
   virtual Result<std::string> CurrentDirectory(std::string_view drive = {}) = 0;
 
-  // Files, each reached by one walk. Where `path` leads: each directory opened in the one
-  // before without following a link, each link read and followed (the last level's too,
-  // up to a kernel link), every level handed to `check` (when it is set) as it is met.
-  // The last level need not exist; the levels before it must.
-  virtual Result<Place> Locate(const std::string& path, const LevelCheck& check) = 0;
-  // The entry `name` in `dir`, a link not followed; an empty name is `dir` itself.
+  // The walk's primitives: files/walk.h takes a path level by level over them, so that
+  // every host is walked, and checked, by the same code. None follows a link.
+  // Where `path` starts (for a host without links or owners: its directory, and its
+  // last level).
+  virtual Result<WalkStart> StartWalk(const std::string& path) = 0;
+  // The root of the tree.
+  virtual Result<std::unique_ptr<Directory>> OpenRoot() = 0;
+  // The directory `dir` is in; the root's is the root.
+  virtual Result<std::unique_ptr<Directory>> OpenParent(Directory& dir) = 0;
+  // The directory `name` in `dir`; a link there is refused, not followed.
+  virtual Result<std::unique_ptr<Directory>> OpenDirectoryAt(Directory& dir,
+                                                             const std::string& name) = 0;
+  // The entry `name` in `dir`, a link not followed; an empty name is `dir` itself, as
+  // its descriptor says.
   virtual Result<FileStatus> StatusAt(Directory& dir, const std::string& name) = 0;
+  // Where the link `name` in `dir` points.
+  virtual Result<std::string> ReadLinkAt(Directory& dir, const std::string& name) = 0;
+  // Whether the links in the directory `dir_path` are the kernel's for open files
+  // (/proc/self/fd/1, reached from /dev/stdout): opened through, never replaced.
+  virtual bool HoldsKernelLinks(const std::string& dir_path) const = 0;
+  // What the kernel link `name` in `dir` opens.
+  virtual Result<FileStatus> KernelLinkTargetAt(Directory& dir, const std::string& name) = 0;
   virtual Result<std::vector<std::string>> ListDirectory(Directory& dir) = 0;
   // The file at `place` for reading; its read failures name `description`.
   virtual Result<OpenedFile> OpenForReading(const Place& place, const std::string& description) = 0;
@@ -140,6 +180,9 @@ class FileSystem {
   // A user or a group as messages name one: "user 1001 (bob)", "group 50 (staff)".
   virtual std::string UserName(std::uint32_t user) const = 0;
   virtual std::string GroupName(std::uint32_t group) const = 0;
+  // Whether `group` holds no user but the superuser: no member in the group database,
+  // and no user but the superuser with it as primary group in the user database.
+  virtual bool OnlyRootIn(std::uint32_t group) const = 0;
 
   // How this host spells names: whether it matches them without regard to case itself,
   // the directory the name's first `levels` levels name (ending in a separator, or
@@ -156,8 +199,15 @@ class DiskFileSystem : public FileSystem {
   Result<FileStatus> EntryStatus(const std::string& path) override;
   Result<std::vector<std::string>> ListDirectory(const std::string& directory) override;
   Result<std::string> CurrentDirectory(std::string_view drive = {}) override;
-  Result<Place> Locate(const std::string& path, const LevelCheck& check) override;
+  Result<WalkStart> StartWalk(const std::string& path) override;
+  Result<std::unique_ptr<Directory>> OpenRoot() override;
+  Result<std::unique_ptr<Directory>> OpenParent(Directory& dir) override;
+  Result<std::unique_ptr<Directory>> OpenDirectoryAt(Directory& dir,
+                                                     const std::string& name) override;
   Result<FileStatus> StatusAt(Directory& dir, const std::string& name) override;
+  Result<std::string> ReadLinkAt(Directory& dir, const std::string& name) override;
+  bool HoldsKernelLinks(const std::string& dir_path) const override;
+  Result<FileStatus> KernelLinkTargetAt(Directory& dir, const std::string& name) override;
   Result<std::vector<std::string>> ListDirectory(Directory& dir) override;
   Result<OpenedFile> OpenForReading(const Place& place, const std::string& description) override;
   Result<std::unique_ptr<WritableFile>> CreateNew(Directory& dir, const std::string& name,
@@ -171,6 +221,7 @@ class DiskFileSystem : public FileSystem {
   std::uint32_t User() const override;
   std::string UserName(std::uint32_t user) const override;
   std::string GroupName(std::uint32_t group) const override;
+  bool OnlyRootIn(std::uint32_t group) const override;
   bool MatchesCaseItself() const override;
   std::string DirectoryPath(const FileName& name, std::size_t levels) const override;
   std::string Reason(ProblemKind kind) const override;

@@ -9,6 +9,8 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -434,6 +436,7 @@ Problem ProblemOf(int error) {
   if (error == EEXIST) kind = ProblemKind::kExists;
   if (error == EACCES || error == EPERM) kind = ProblemKind::kDenied;
   if (error == EISDIR) kind = ProblemKind::kIsDirectory;
+  if (error == EBUSY) kind = ProblemKind::kBusy;
   return {kind, std::strerror(error)};
 }
 
@@ -458,6 +461,34 @@ Fd OpenRetrying(int dir, const std::string& name, int flags, mode_t mode = 0) {
     fd = Fd(::openat(dir, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode));
   } while (!fd.IsOpen() && errno == EINTR);
   return fd;
+}
+
+// How often a FIFO that no one reads yet is tried again for a bulletin.
+constexpr std::chrono::milliseconds kReaderPoll{50};
+
+// Opens `name` in `dir` for a read or a write that may meet a FIFO or a slow device,
+// without an open that blocks: a stop that came just before a blocking open would wait
+// for the other end for good. The descriptor comes back non-blocking unless it is a
+// regular file; its reads and writes then wait for the other end with the stop signals
+// open (WaitReady). A FIFO without a reader is tried again until one comes or a stop.
+Fd OpenWithoutWaiting(int dir, const std::string& name, int flags, mode_t mode = 0) {
+  for (;;) {
+    Fd fd = OpenRetrying(dir, name, flags | O_NONBLOCK, mode);
+    if (!fd.IsOpen() && errno == ENXIO && (flags & O_ACCMODE) == O_WRONLY) {
+      sigset_t stops = StopSignalSet();
+      sigset_t previous;
+      ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+      timespec pause{0, static_cast<long>(std::chrono::nanoseconds(kReaderPoll).count())};
+      if (!InterruptRequested()) ::ppoll(nullptr, 0, &pause, &previous);
+      ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      continue;
+    }
+    struct stat info {};
+    if (fd.IsOpen() && ::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode)) {
+      ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    }
+    return fd;
+  }
 }
 
 class FdFile : public WritableFile {
@@ -558,25 +589,92 @@ Fd Readable(Directory& dir) {
   return Fd(::openat(FdOf(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-Result<FileStatus> StatusOfFd(int fd) {
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// The attribute's form: a version (2), then entries of a tag, the rights and an id, each
+// little-endian whatever the processor.
+std::optional<std::vector<AclEntry>> ParseAccessAcl(const unsigned char* bytes, std::size_t size) {
+  auto number = [bytes](std::size_t at, int width) {
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+  };
+  if (size < 4 || (size - 4) % 8 != 0 || number(0, 4) != 2) return std::nullopt;
+  std::vector<AclEntry> entries;
+  for (std::size_t at = 4; at < size; at += 8) {
+    entries.push_back({static_cast<AclTag>(number(at, 2)), static_cast<std::uint16_t>(number(at + 2, 2)),
+                       number(at + 4, 4)});
+  }
+  return entries;
+}
+
+// The access ACL of `name` in `dir` (a link not followed), or of `dir` itself when
+// `name` is empty: none where the file has none or its file system keeps none. A
+// place-only descriptor cannot be asked, so a named entry is asked through the kernel's
+// link for its directory, and a directory held so through one opened to read it.
+Result<std::vector<AclEntry>> AccessAclAt(int dir, const std::string& name) {
+  std::vector<unsigned char> buffer(4 + 8 * 32);
+  const std::string through = "/proc/self/fd/" + std::to_string(dir) + "/" + name;
+  Fd readable;
+  for (;;) {
+    ssize_t got;
+    if (!name.empty()) {
+      got = ::lgetxattr(through.c_str(), kAccessAcl, buffer.data(), buffer.size());
+    } else {
+      got = ::fgetxattr(readable.IsOpen() ? readable.Get() : dir, kAccessAcl, buffer.data(),
+                        buffer.size());
+      if (got < 0 && errno == EBADF && !readable.IsOpen()) {
+        readable = Fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!readable.IsOpen()) return ProblemOf(errno);
+        continue;
+      }
+    }
+    if (got >= 0) {
+      auto entries = ParseAccessAcl(buffer.data(), static_cast<std::size_t>(got));
+      if (!entries) return Problem{ProblemKind::kOther, "its access ACL is not one this host writes"};
+      return *entries;
+    }
+    if (errno == ERANGE && buffer.size() < 65536) {
+      buffer.resize(65536);
+      continue;
+    }
+    if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP) return std::vector<AclEntry>();
+    return ProblemOf(errno);
+  }
+}
+
+// The entry `name` in `dir` (a link not followed), or `dir` itself when `name` is empty,
+// as the descriptor says: its names, whether it is mounted on its own and, for a run as
+// root, its access ACL.
+Result<FileStatus> FullStatusAt(int dir, const std::string& name) {
+  const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
+  struct statx extended {};
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return ProblemOf(errno);
-  return StatusOf(info);
+  bool mount_root = false;
+  if (::statx(dir, name.c_str(), flags, STATX_BASIC_STATS, &extended) == 0) {
+    info.st_mode = extended.stx_mode;
+    info.st_uid = extended.stx_uid;
+    info.st_gid = extended.stx_gid;
+    info.st_dev = makedev(extended.stx_dev_major, extended.stx_dev_minor);
+    info.st_ino = extended.stx_ino;
+    info.st_nlink = extended.stx_nlink;
+    mount_root = (extended.stx_attributes_mask & extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  } else if (errno != ENOSYS || ::fstatat(dir, name.c_str(), &info, flags) != 0) {
+    return ProblemOf(errno);
+  }
+  FileStatus status = StatusOf(info);
+  status.links = static_cast<std::uint64_t>(info.st_nlink);
+  status.mount_root = mount_root;
+  if (::geteuid() == 0 && status.kind != FileKind::kLink) {
+    Result<std::vector<AclEntry>> acl = AccessAclAt(dir, name);
+    if (!acl) return acl.problem();
+    status.acl = std::move(*acl);
+  }
+  return status;
 }
 
-// The kernel's links for open files live under /proc/PID/fd (and /proc/self).
-bool IsKernelLinkDirectory(const std::string& dir_path) { return dir_path.starts_with("/proc/"); }
+Result<FileStatus> StatusOfFd(int fd) { return FullStatusAt(fd, ""); }
 
-std::string ParentPath(const std::string& dir_path) {
-  if (dir_path.size() <= 1) return "/";
-  std::size_t slash = dir_path.rfind('/', dir_path.size() - 2);
-  return dir_path.substr(0, slash + 1);
-}
-
-// "/srv/bbs/" as messages name a directory: "/srv/bbs".
-std::string Shown(const std::string& dir_path) {
-  return dir_path.size() > 1 ? dir_path.substr(0, dir_path.size() - 1) : dir_path;
-}
 
 }  // namespace
 
@@ -637,164 +735,101 @@ namespace {
 // The root of the tree, reached by climbing from the current directory: its ".." is
 // itself. Not opened by the name "/", which an emulator's library prefix takes for its
 // own root (qemu-user maps every absolute name that exists there).
-Result<Fd> OpenRoot() {
+Result<Fd> ClimbToRoot() {
   Fd at(::open(".", kDirectoryFlags));
   if (!at.IsOpen()) return ProblemOf(errno);
-  Result<FileStatus> here = StatusOfFd(at.Get());
-  for (int depth = 0; here && depth < 4096; ++depth) {
+  struct stat here {};
+  if (::fstat(at.Get(), &here) != 0) return ProblemOf(errno);
+  for (int depth = 0; depth < 4096; ++depth) {
     Fd parent(::openat(at.Get(), "..", kDirectoryFlags));
     if (!parent.IsOpen()) return ProblemOf(errno);
-    Result<FileStatus> above = StatusOfFd(parent.Get());
-    if (!above) return above.problem();
-    if (above->id == here->id) return at;
+    struct stat above {};
+    if (::fstat(parent.Get(), &above) != 0) return ProblemOf(errno);
+    if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) return at;
     at = std::move(parent);
     here = above;
   }
-  if (!here) return here.problem();
   return ProblemOf(ELOOP);
 }
 
-Place PlaceIn(Fd dir, const std::string& dir_path, std::string name,
-              std::optional<FileStatus> entry, bool kernel_link = false) {
-  return Place{std::make_unique<FdDirectory>(std::move(dir)), Shown(dir_path), std::move(name),
-               entry, kernel_link};
+Result<std::unique_ptr<Directory>> Held(Fd fd) {
+  if (!fd.IsOpen()) return ProblemOf(errno);
+  return std::unique_ptr<Directory>(std::make_unique<FdDirectory>(std::move(fd)));
 }
 
 }  // namespace
 
-Result<Place> DiskFileSystem::Locate(const std::string& path, const LevelCheck& check) {
-  if (path.empty()) return ProblemOf(ENOENT);
-  // The levels still to walk, the next one last.
-  std::vector<std::string> rest;
-  auto walk_next = [&rest](const std::string& text) {
-    std::vector<std::string> levels;
-    for (std::size_t at = 0; at <= text.size();) {
-      std::size_t slash = std::min(text.find('/', at), text.size());
-      if (slash > at) levels.push_back(text.substr(at, slash - at));
-      at = slash + 1;
-    }
-    rest.insert(rest.end(), levels.rbegin(), levels.rend());
-  };
-  Fd at;
-  std::string at_path;  // where the walk stands, ending in '/'
-  auto checked = [&check](const std::string& shown, int fd) -> Result<FileStatus> {
-    Result<FileStatus> status = StatusOfFd(fd);
-    if (status && check) {
-      if (Result<void> trusted = check(shown, *status); !trusted) return trusted.problem();
-    }
-    return status;
-  };
-  auto start_at_root = [&]() -> Result<void> {
-    Result<Fd> root = OpenRoot();
+Result<WalkStart> DiskFileSystem::StartWalk(const std::string& path) {
+  WalkStart start;
+  for (std::size_t at = 0; at <= path.size();) {
+    std::size_t slash = std::min(path.find('/', at), path.size());
+    if (slash > at) start.levels.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  if (path.starts_with('/')) {
+    auto root = OpenRoot();
     if (!root) return root.problem();
-    at = std::move(*root);
-    at_path = "/";
-    if (auto status = checked("/", at.Get()); !status) return status.problem();
-    return {};
-  };
-  if (path.front() == '/') {
-    if (auto started = start_at_root(); !started) return started.problem();
-  } else {
-    at = Fd(::open(".", kDirectoryFlags));
-    if (!at.IsOpen()) return ProblemOf(errno);
-    Result<std::string> here = CurrentDirectory();
-    at_path = here && here->starts_with('/') ? *here : "/";
-    if (!at_path.ends_with('/')) at_path += '/';
-    if (check) {
-      // The directories above the current one are on the way too: each is checked as
-      // its ".." opens it, up to the root, whose ".." is itself.
-      Fd level(::dup(at.Get()));
-      std::string level_path = at_path;
-      for (;;) {
-        Result<FileStatus> status = checked(Shown(level_path), level.Get());
-        if (!status) return status.problem();
-        Fd parent(::openat(level.Get(), "..", kDirectoryFlags));
-        if (!parent.IsOpen()) return ProblemOf(errno);
-        Result<FileStatus> above = StatusOfFd(parent.Get());
-        if (!above) return above.problem();
-        if (above->id == status->id) break;
-        level = std::move(parent);
-        level_path = ParentPath(level_path);
-      }
-    }
+    start.dir = std::move(*root);
+    start.dir_path = "/";
+    return start;
   }
-  walk_next(path);
-  for (int links = 0; !rest.empty();) {
-    std::string level = std::move(rest.back());
-    rest.pop_back();
-    if (level == ".") continue;
-    if (level == "..") {
-      // Every directory above this one was checked on the way here.
-      Fd parent(::openat(at.Get(), "..", kDirectoryFlags));
-      if (!parent.IsOpen()) return ProblemOf(errno);
-      at = std::move(parent);
-      at_path = ParentPath(at_path);
-      continue;
-    }
-    const bool last = rest.empty();
-    struct stat info {};
-    if (::fstatat(at.Get(), level.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT && last) {
-        return PlaceIn(std::move(at), at_path, level, std::nullopt);
-      }
-      return ProblemOf(errno);
-    }
-    FileStatus entry = StatusOf(info);
-    const std::string entry_path = at_path + level;
-    if (entry.kind == FileKind::kLink) {
-      if (last && IsKernelLinkDirectory(at_path)) {
-        return PlaceIn(std::move(at), at_path, level, entry, true);
-      }
-      if (check) {
-        if (Result<void> trusted = check(entry_path, entry); !trusted) return trusted.problem();
-      }
-      if (++links > 40) return ProblemOf(ELOOP);
-      std::vector<char> target(256);
-      ssize_t length;
-      while ((length = ::readlinkat(at.Get(), level.c_str(), target.data(), target.size())) >= 0 &&
-             static_cast<std::size_t>(length) == target.size()) {
-        target.resize(target.size() * 2);
-      }
-      if (length < 0) return ProblemOf(errno);
-      if (length == 0) return ProblemOf(ENOENT);
-      std::string written(target.data(), static_cast<std::size_t>(length));
-      walk_next(written);
-      if (written.front() == '/') {
-        if (auto started = start_at_root(); !started) return started.problem();
-      }
-      continue;
-    }
-    if (last) {
-      if (check) {
-        if (Result<void> trusted = check(entry_path, entry); !trusted) return trusted.problem();
-      }
-      return PlaceIn(std::move(at), at_path, level, entry);
-    }
-    if (entry.kind != FileKind::kDirectory) return ProblemOf(ENOTDIR);
-    Fd next(::openat(at.Get(), level.c_str(), kDirectoryFlags));
-    if (!next.IsOpen()) return ProblemOf(errno);
-    // What was opened is what counts, whatever had the name a moment before.
-    if (auto entered = checked(entry_path, next.Get()); !entered) return entered.problem();
-    at = std::move(next);
-    at_path = entry_path + "/";
-  }
-  // The path ends in "." or "..": the directory itself.
-  Result<FileStatus> itself = StatusOfFd(at.Get());
-  if (!itself) return itself.problem();
-  return PlaceIn(std::move(at), at_path, ".", *itself);
+  auto here = Held(Fd(::open(".", kDirectoryFlags)));
+  if (!here) return here.problem();
+  start.dir = std::move(*here);
+  Result<std::string> named = CurrentDirectory();
+  start.dir_path = named && named->starts_with('/') ? *named : "/";
+  if (!start.dir_path.ends_with('/')) start.dir_path += '/';
+  start.relative = true;
+  return start;
+}
+
+Result<std::unique_ptr<Directory>> DiskFileSystem::OpenRoot() {
+  Result<Fd> root = ClimbToRoot();
+  if (!root) return root.problem();
+  return Held(std::move(*root));
+}
+
+Result<std::unique_ptr<Directory>> DiskFileSystem::OpenParent(Directory& dir) {
+  return Held(Fd(::openat(FdOf(dir), "..", kDirectoryFlags)));
+}
+
+Result<std::unique_ptr<Directory>> DiskFileSystem::OpenDirectoryAt(Directory& dir,
+                                                                   const std::string& name) {
+  return Held(Fd(::openat(FdOf(dir), name.c_str(), kDirectoryFlags)));
 }
 
 Result<FileStatus> DiskFileSystem::StatusAt(Directory& dir, const std::string& name) {
-  if (name.empty()) return StatusOfFd(FdOf(dir));
+  return FullStatusAt(FdOf(dir), name);
+}
+
+Result<std::string> DiskFileSystem::ReadLinkAt(Directory& dir, const std::string& name) {
+  std::vector<char> target(256);
+  ssize_t length;
+  while ((length = ::readlinkat(FdOf(dir), name.c_str(), target.data(), target.size())) >= 0 &&
+         static_cast<std::size_t>(length) == target.size()) {
+    target.resize(target.size() * 2);
+  }
+  if (length < 0) return ProblemOf(errno);
+  return std::string(target.data(), static_cast<std::size_t>(length));
+}
+
+// The kernel's links for open files live under /proc/PID/fd (and /proc/self).
+bool DiskFileSystem::HoldsKernelLinks(const std::string& dir_path) const {
+  return dir_path.starts_with("/proc/");
+}
+
+Result<FileStatus> DiskFileSystem::KernelLinkTargetAt(Directory& dir, const std::string& name) {
   struct stat info {};
-  if (::fstatat(FdOf(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return ProblemOf(errno);
-  return StatusOf(info);
+  if (::fstatat(FdOf(dir), name.c_str(), &info, 0) != 0) return ProblemOf(errno);
+  FileStatus status = StatusOf(info);
+  status.links = static_cast<std::uint64_t>(info.st_nlink);
+  return status;
 }
 
 Result<OpenedFile> DiskFileSystem::OpenForReading(const Place& place,
                                                   const std::string& description) {
-  Fd fd = OpenRetrying(FdOf(*place.dir), place.name,
-                       O_RDONLY | (place.kernel_link ? 0 : O_NOFOLLOW));
+  Fd fd = OpenWithoutWaiting(FdOf(*place.dir), place.name,
+                             O_RDONLY | (place.kernel_link ? 0 : O_NOFOLLOW));
   if (!fd.IsOpen()) return ProblemOf(errno);
   Result<FileStatus> status = StatusOfFd(fd.Get());
   if (!status) return status.problem();
@@ -822,8 +857,9 @@ Result<std::unique_ptr<WritableFile>> DiskFileSystem::CreateNew(Directory& dir,
 }
 
 Result<std::unique_ptr<WritableFile>> DiskFileSystem::OpenInPlace(const Place& place) {
-  Fd fd = OpenRetrying(FdOf(*place.dir), place.name,
-                       O_WRONLY | O_CREAT | O_TRUNC | (place.kernel_link ? 0 : O_NOFOLLOW), 0666);
+  Fd fd = OpenWithoutWaiting(FdOf(*place.dir), place.name,
+                             O_WRONLY | O_CREAT | O_TRUNC | (place.kernel_link ? 0 : O_NOFOLLOW),
+                             0666);
   if (!fd.IsOpen()) return ProblemOf(errno);
   Result<FileStatus> status = StatusOfFd(fd.Get());
   const bool slow = status && status->kind != FileKind::kRegular;
@@ -890,6 +926,27 @@ std::string DiskFileSystem::GroupName(std::uint32_t group) const {
   return text;
 }
 
+bool DiskFileSystem::OnlyRootIn(std::uint32_t group) const {
+  std::vector<std::string> members;
+  if (const ::group* entry = ::getgrgid(static_cast<gid_t>(group))) {
+    for (char* const* member = entry->gr_mem; *member != nullptr; ++member) members.emplace_back(*member);
+  }
+  for (const std::string& member : members) {
+    const passwd* user = ::getpwnam(member.c_str());
+    if (user == nullptr || user->pw_uid != 0) return false;
+  }
+  bool alone = true;
+  ::setpwent();
+  while (const passwd* user = ::getpwent()) {
+    if (user->pw_gid == static_cast<gid_t>(group) && user->pw_uid != 0) {
+      alone = false;
+      break;
+    }
+  }
+  ::endpwent();
+  return alone;
+}
+
 bool DiskFileSystem::MatchesCaseItself() const { return false; }
 
 std::string DiskFileSystem::DirectoryPath(const FileName& name, std::size_t levels) const {
@@ -912,6 +969,7 @@ std::string DiskFileSystem::Reason(ProblemKind kind) const {
       return std::strerror(EISDIR);
     case ProblemKind::kInvalidName:
     case ProblemKind::kUntrusted:
+    case ProblemKind::kBusy:
     case ProblemKind::kOther:
       break;
   }

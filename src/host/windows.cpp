@@ -370,26 +370,52 @@ std::string PathOf(const Place& place) { return PathOf(*place.dir) + place.name;
 
 }  // namespace
 
-// No owners to check and no links to follow: the name's last separator splits it.
-Result<Place> DiskFileSystem::Locate(const std::string& path, const LevelCheck&) {
-  if (path.empty()) return ProblemOf(ERROR_FILE_NOT_FOUND);
+// No owners to check and no links to follow: the walk starts in the directory the name's
+// last separator ends, and takes its last level there.
+Result<WalkStart> DiskFileSystem::StartWalk(const std::string& path) {
   std::size_t cut = path.find_last_of("\\/:");
   std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  WalkStart start;
   std::string name = path.substr(dir.size());
-  if (name.empty()) name = ".";
-  std::optional<FileStatus> entry;
-  if (Result<FileStatus> found = EntryStatus(path)) {
-    entry = *found;
-  } else if (!found.Is(ProblemKind::kNotFound)) {
-    return found.problem();
-  }
-  std::string shown = dir.empty() ? "." : dir;
-  return Place{std::make_unique<PathDirectory>(dir), shown, name, entry, false};
+  start.levels.push_back(name.empty() ? "." : name);
+  start.dir_path = dir;
+  start.dir = std::make_unique<PathDirectory>(std::move(dir));
+  return start;
+}
+
+// Only a path with links climbs or starts again at the root: none here.
+Result<std::unique_ptr<Directory>> DiskFileSystem::OpenRoot() {
+  return ProblemOf(ERROR_NOT_SUPPORTED);
+}
+
+Result<std::unique_ptr<Directory>> DiskFileSystem::OpenParent(Directory& dir) {
+  return std::unique_ptr<Directory>(std::make_unique<PathDirectory>(PathOf(dir) + "..\\"));
+}
+
+Result<std::unique_ptr<Directory>> DiskFileSystem::OpenDirectoryAt(Directory& dir,
+                                                                   const std::string& name) {
+  return std::unique_ptr<Directory>(std::make_unique<PathDirectory>(PathOf(dir) + name + "\\"));
 }
 
 Result<FileStatus> DiskFileSystem::StatusAt(Directory& dir, const std::string& name) {
-  if (name.empty()) return Status(PathOf(dir).empty() ? "." : PathOf(dir));
-  return EntryStatus(PathOf(dir) + name);
+  if (!name.empty()) return EntryStatus(PathOf(dir) + name);
+  if (Result<FileStatus> status = Status(PathOf(dir).empty() ? "." : PathOf(dir))) return status;
+  // A folder that cannot be opened as itself (a drive's current folder, "C:") is still
+  // where its names are: nothing here asks more of it.
+  FileStatus folder;
+  folder.kind = FileKind::kDirectory;
+  folder.owner = kTheUser;
+  return folder;
+}
+
+Result<std::string> DiskFileSystem::ReadLinkAt(Directory&, const std::string&) {
+  return ProblemOf(ERROR_NOT_SUPPORTED);
+}
+
+bool DiskFileSystem::HoldsKernelLinks(const std::string&) const { return false; }
+
+Result<FileStatus> DiskFileSystem::KernelLinkTargetAt(Directory&, const std::string&) {
+  return ProblemOf(ERROR_NOT_SUPPORTED);
 }
 
 Result<std::vector<std::string>> DiskFileSystem::ListDirectory(Directory& dir) {
@@ -572,6 +598,9 @@ std::string DiskFileSystem::GroupName(std::uint32_t group) const {
   return "group " + std::to_string(group);
 }
 
+// No groups are asked about: no file here has another owner.
+bool DiskFileSystem::OnlyRootIn(std::uint32_t) const { return false; }
+
 bool DiskFileSystem::MatchesCaseItself() const { return true; }
 
 std::string DiskFileSystem::DirectoryPath(const FileName& name, std::size_t levels) const {
@@ -594,6 +623,7 @@ std::string DiskFileSystem::Reason(ProblemKind kind) const {
       return kIsADirectory.reason;
     case ProblemKind::kInvalidName:
     case ProblemKind::kUntrusted:
+    case ProblemKind::kBusy:
     case ProblemKind::kOther:
       break;
   }

@@ -8,6 +8,7 @@
 #include "run/command_tail.h"
 #include "config/door_table.h"
 #include "files/trust.h"
+#include "files/walk.h"
 #include "text/failure.h"
 #include "text/interrupt.h"
 
@@ -95,50 +96,69 @@ LineReader& RunFiles::OpenSettings(std::string_view name, std::string_view role)
 
 Place RunFiles::Locate(const std::string& path, NameUse use, const std::string& description,
                        std::string_view hint) {
-  const char* action = use == NameUse::kOpenExisting ? "open" : "create";
+  const bool bulletin = use == NameUse::kCreateOrReplace;
   CheckInterrupt();
-  Result<Place> place = files_.Locate(path, TrustCheck(files_));
-  if (!place) throw Cannot(action, description, place.problem().reason + std::string(hint));
+  Result<Place> place =
+      Walk(files_, path, SafeSteps(files_, bulletin ? FileUse::kWrite : FileUse::kRead));
+  if (!place) {
+    throw Cannot(bulletin ? "create" : "open", description,
+                 place.problem().reason + std::string(hint));
+  }
   return std::move(*place);
+}
+
+std::optional<FileStatus> RunFiles::Vet(const Result<FileName>& checked,
+                                        const std::string& description, NameUse use) {
+  // Only these refusals are told here; any other problem is the open's, in its turn.
+  const bool bulletin = use == NameUse::kCreateOrReplace;
+  const char* action = bulletin ? "create" : "open";
+  // A bulletin's name the rules refuse (one whose 8.3 form is another file among them)
+  // is refused before the first bulletin is written.
+  if (!checked) {
+    if (bulletin) throw Cannot(action, description, checked.problem().reason);
+    return std::nullopt;
+  }
+  Result<std::string> path = FindPath(files_, *checked, use);
+  if (!path) {
+    // Its 8.3 form another file, or a directory on its way missing.
+    if (bulletin && (path.Is(ProblemKind::kInvalidName) || path.Is(ProblemKind::kNotFound))) {
+      throw Cannot(action, description, path.problem().reason);
+    }
+    return std::nullopt;
+  }
+  Result<Place> place =
+      Walk(files_, *path, SafeSteps(files_, bulletin ? FileUse::kWrite : FileUse::kRead));
+  if (place.Is(ProblemKind::kUntrusted)) throw Cannot(action, description, place.problem().reason);
+  if (!place) return std::nullopt;
+  // One that would refuse the output (a directory, read-only) is known now too.
+  if (bulletin) {
+    if (Result<void> takes = CheckTakesOutput(files_, *place); !takes) {
+      throw Cannot(action, description, takes.problem().reason);
+    }
+  }
+  return place->entry;
 }
 
 void RunFiles::RefuseAhead(std::string_view log_typed, std::string_view plain,
                            std::string_view ansi) {
-  // Only these refusals are told here; any other problem is the open's, in its turn.
-  auto vet = [this](const Result<FileName>& checked, const std::string& description,
-                    NameUse use) {
-    const char* action = use == NameUse::kOpenExisting ? "open" : "create";
-    const bool bulletin = use == NameUse::kCreateOrReplace;
-    // A bulletin's name the rules refuse (one whose 8.3 form is another file among them)
-    // is refused before the first bulletin is written.
-    if (!checked) {
-      if (bulletin) throw Cannot(action, description, checked.problem().reason);
-      return;
-    }
-    Result<std::string> path = FindPath(files_, *checked, use);
-    if (!path) {
-      // Its 8.3 form another file, or a directory on its way missing.
-      if (bulletin && (path.Is(ProblemKind::kInvalidName) || path.Is(ProblemKind::kNotFound))) {
-        throw Cannot(action, description, path.problem().reason);
-      }
-      return;
-    }
-    if (files_.User() != 0 && !bulletin) return;
-    Result<Place> place = files_.Locate(*path, TrustCheck(files_));
-    if (place.Is(ProblemKind::kUntrusted)) throw Cannot(action, description, place.problem().reason);
-    // One that would refuse the output (a directory, read-only) is known now too.
-    if (!place || !bulletin) return;
-    if (Result<void> takes = CheckTakesOutput(files_, *place); !takes) {
-      throw Cannot(action, description, takes.problem().reason);
-    }
+  std::vector<Opened> read = inputs_;
+  auto note_read = [&read](const std::optional<FileStatus>& entry, std::string description) {
+    if (entry && entry->kind == FileKind::kRegular) read.push_back({entry->id, std::move(description)});
   };
-  Result<FileName> list = CheckName(files_, kDoorListFile);
-  vet(list, SettingsDescription(kDoorListFile, "door list"), NameUse::kOpenExisting);
+  std::string list_description = SettingsDescription(kDoorListFile, "door list");
+  note_read(Vet(CheckName(files_, kDoorListFile), list_description, NameUse::kOpenExisting),
+            list_description);
   Result<FileName> log = CheckName(files_, log_typed);
-  vet(log, DescriptionOf(log_typed, log, "activity log"), NameUse::kOpenExisting);
+  std::string log_description = DescriptionOf(log_typed, log, "activity log");
+  note_read(Vet(log, log_description, NameUse::kOpenExisting), log_description);
   for (auto [name, role] : {std::pair(plain, "plain bulletin"), std::pair(ansi, "ANSI bulletin")}) {
     Result<FileName> checked = CheckName(files_, name);
-    vet(checked, BulletinDescription(name, checked, role), NameUse::kCreateOrReplace);
+    std::string description = BulletinDescription(name, checked, role);
+    std::optional<FileStatus> entry = Vet(checked, description, NameUse::kCreateOrReplace);
+    if (!entry || entry->kind != FileKind::kRegular) continue;
+    for (const Opened& input : read) {
+      if (input.id == entry->id) throw Failure(description + " is the " + input.description + ": not written");
+    }
   }
 }
 
@@ -153,7 +173,12 @@ LineReader& RunFiles::Open(const Result<FileName>& checked, std::string descript
   auto opened = files_.OpenForReading(place, description);
   if (!opened) throw Cannot("open", description, opened.problem().reason + std::string(hint));
   // What was opened is what counts (a kernel link's file is only known now).
-  if (Result<void> trusted = CheckTrusted(files_, path, opened->status); !trusted) {
+  Result<FileStatus> holder = files_.StatusAt(*place.dir, "");
+  if (!holder) throw Cannot("open", description, holder.problem().reason);
+  const std::string shown =
+      place.kernel_link ? path : place.dir_path + (place.dir_path.ends_with('/') ? "" : "/") + place.name;
+  if (Result<void> trusted = CheckOpened(files_, shown, opened->status, *holder, FileUse::kRead);
+      !trusted) {
     throw Cannot("open", description, trusted.problem().reason);
   }
   LineReader& reader = reader_.emplace(std::move(opened->source), description);

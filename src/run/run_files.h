@@ -36,10 +36,10 @@ class RunFiles {
   LineWriter& CreateOutput(std::string_view name, std::string_view role);
   // Once the site settings have named the bulletins, before anything more is read:
   // refuses (Failure) a bulletin whose name the rules refuse, whose directory is
-  // missing, or that would refuse its output (a directory, read-only), and, as root, the door
-  // list, the log or a bulletin when another user could change it or a level on its
-  // way, so that no bulletin is written when the other would be refused. Each open
-  // checks again, on what it opens.
+  // missing, that would refuse its output (a directory, read-only) or that is the log or
+  // a settings file (on what each name opens), and the door list, the log or a bulletin
+  // whose walk another user could have laid (files/trust.h), so that no bulletin is
+  // written when the other would be refused. Each open checks again, on what it opens.
   void RefuseAhead(std::string_view log_typed, std::string_view plain, std::string_view ansi);
   bool IsOpen() const { return reader_.has_value() || writer_.has_value(); }
   // Writes out a writer's buffer first and puts the file in place; throws Failure when
@@ -59,9 +59,13 @@ class RunFiles {
   // alone (files/trust.h).
   LineReader& Open(const Result<FileName>& name, std::string description,
                    std::string_view hint = {}, LineEndFile kind = LineEndFile::kSettings);
-  // Walks to the host's `path`, checking each level as root.
+  // Walks to the host's `path`, checking each step (files/trust.h).
   Place Locate(const std::string& path, NameUse use, const std::string& description,
                std::string_view hint = {});
+  // Where a name ahead of its open leads, none when the open will tell why not; throws
+  // Failure for a name or a step refused.
+  std::optional<FileStatus> Vet(const Result<FileName>& checked, const std::string& description,
+                                NameUse use);
   std::string SettingsDescription(std::string_view name, std::string_view role);
   std::string BulletinDescription(std::string_view name, const Result<FileName>& checked,
                                   std::string_view role);

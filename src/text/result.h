@@ -16,7 +16,8 @@ enum class ProblemKind {
   kDenied,       // no permission, or a read-only file or disk
   kIsDirectory,
   kInvalidName,  // the board's file-name rules refuse it
-  kUntrusted,    // a run as root refuses it: another user could change it
+  kUntrusted,    // another user could have laid it (files/trust.h)
+  kBusy,         // in use as a mount point: it cannot be renamed over
   kOther,
 };
 

@@ -7,11 +7,14 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "support/bulletin_sizes.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
+#include "support/acl.h"
 #include "support/other_user.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -479,7 +483,6 @@ TEST(Replace, ABulletinThatIsAnInputFailsBeforeAnythingIsWritten) {
       {"doors.txt", "activity.log",
        "ANSI bulletin \"activity.log\" is the activity log \"activity.log\": not written"},
   };
-  const Bulletins fresh = Expected(kLog);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
     TempDir dir;
@@ -498,12 +501,9 @@ TEST(Replace, ABulletinThatIsAnInputFailsBeforeAnythingIsWritten) {
     EXPECT_EQ(dir.Read("activity.log"), kLog);
     EXPECT_EQ(dir.Read("brelvik1.cfg"), settings);
     EXPECT_EQ(dir.Read("brelvik2.cfg"), kDoors);
-    if (std::string(row.ansi) == "activity.log") {
-      EXPECT_EQ(dir.Read("doors.txt"), fresh.plain);  // complete before the ANSI one is opened
-    } else {
-      EXPECT_FALSE(dir.Exists("doors.txt"));
-      EXPECT_FALSE(dir.Exists("doors.ans"));
-    }
+    // Either bulletin: refused before the first is written.
+    EXPECT_FALSE(dir.Exists("doors.txt"));
+    EXPECT_FALSE(dir.Exists("doors.ans"));
   }
 }
 
@@ -606,7 +606,9 @@ TEST(Replace, AsRootWhatAnotherUserControlsIsRefused) {
          link(d / "pub/doors.txt", "../secret", true);
        },
        "cannot create plain bulletin \"pub/doors.txt\": the symbolic link \"DIR/pub/doors.txt\" "
-       "belongs to " + whose + " (mode 0777)"},
+       "belongs to " + whose + " and points to \"../secret\"; in a sticky directory that others "
+       "may write, brelvik follows only links of the user that runs it or of the directory's "
+       "owner"},
       {"another user's link as the log, to a root-only file", "doors.txt", "theirs.log",
        [&](const fs::path& d) { link(d / "theirs.log", "secret", true); },
        "cannot open activity log \"theirs.log\": the symbolic link \"DIR/theirs.log\" belongs to " +
@@ -660,6 +662,281 @@ TEST(Replace, AsRootWhatAnotherUserControlsIsRefused) {
       EXPECT_EQ(dir.Read(row.plain), kOldPlain);
     }
   }
+}
+
+// A test user in group root for as long as it lives, removed on every way out.
+class InRootsGroup {
+ public:
+  explicit InRootsGroup(const std::string& user) : user_(user) {
+    added_ = std::system(("gpasswd -a " + user_ + " root >/dev/null 2>&1").c_str()) == 0;
+  }
+  ~InRootsGroup() {
+    if (added_) static_cast<void>(std::system(("gpasswd -d " + user_ + " root >/dev/null 2>&1").c_str()));
+  }
+  InRootsGroup(const InRootsGroup&) = delete;
+  InRootsGroup& operator=(const InRootsGroup&) = delete;
+  bool Added() const { return added_; }
+
+ private:
+  std::string user_;
+  bool added_ = false;
+};
+
+// What root reads is asked whole: ACLs, root's group with another user in it, FIFOs, a
+// second name in a shared sticky directory, and a bulletin that opens the log. Each row
+// is a board whose settings aim the plain bulletin at a root-only decoy; a refusal
+// writes nothing and leaves the decoy as it was.
+TEST(Replace, AsRootWhoElseMayWriteIsAskedWhole) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the rule is for root's runs";
+  const testing::OtherUser other = testing::Nobody();
+  const DiskFileSystem disk;
+  const std::string whose = disk.UserName(other.uid);
+  const std::string advice =
+      "; run as root, brelvik uses only files and directories that root owns and no other user "
+      "may write, so that no one else can steer it; run the job as the board's user instead "
+      "(runuser -u bbs -- brelvik ..., that user's crontab, or User= in its systemd unit)\n";
+  auto acl = [](const fs::path& at, std::uint32_t mode, AclEntry named) {
+    if (!testing::SetAccessAcl(at, mode, {named}, 7)) GTEST_SKIP() << "no ACLs on this file system";
+  };
+  auto fifo = [](const fs::path& at, mode_t mode, gid_t group) {
+    fs::remove(at);
+    ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(at.c_str(), 0, group), 0);
+    ASSERT_EQ(::chmod(at.c_str(), mode), 0);
+  };
+  const std::string to_decoy = "Replace BBS\r\n\r\nsecret\r\ndoors.ans\r\n";
+  struct Row {
+    const char* what;
+    std::string settings;
+    const char* log;
+    std::function<void(const fs::path&)> prepare;
+    std::string refused;  // after "brelvik: ", DIR for the board; "" when the run works
+    bool stdin_log = false;  // standard input is the log file
+  } rows[] = {
+      {"an ACL lets another user write the settings", to_decoy, "activity.log",
+       [&](const fs::path& d) { acl(d / "brelvik1.cfg", 0644, {AclTag::kUser, 6, other.uid}); },
+       "cannot open site settings file \"brelvik1.cfg\" in DIR: the file \"DIR/brelvik1.cfg\" may "
+       "be written by " + whose + " through its ACL (mode 0674)" + advice},
+      {"an ACL lets another user write the log", kSettings, "activity.log",
+       [&](const fs::path& d) { acl(d / "activity.log", 0644, {AclTag::kUser, 6, other.uid}); },
+       "cannot open activity log \"activity.log\": the file \"DIR/activity.log\" may be written "
+       "by " + whose + " through its ACL (mode 0674)" + advice},
+      {"an ACL lets another user write a bulletin's directory",
+       "Replace BBS\r\n\r\npub/doors.txt\r\ndoors.ans\r\n", "activity.log",
+       [&](const fs::path& d) {
+         fs::create_directory(d / "pub");
+         acl(d / "pub", 0755, {AclTag::kUser, 7, other.uid});
+       },
+       "cannot create plain bulletin \"pub/doors.txt\": the directory \"DIR/pub\" "
+       "may be written by " + whose + " through its ACL (mode 0775)" + advice},
+      {"a 0666 FIFO as the settings", to_decoy, "activity.log",
+       [&](const fs::path& d) { fifo(d / "brelvik1.cfg", 0666, 0); },
+       "cannot open site settings file \"brelvik1.cfg\" in DIR: the FIFO or device "
+       "\"DIR/brelvik1.cfg\" may be written by every user (mode 0666)" + advice},
+      {"a FIFO log another group may write", kSettings, "activity.log",
+       [&](const fs::path& d) { fifo(d / "activity.log", 0660, other.gid); },
+       "cannot open activity log \"activity.log\": the FIFO or device \"DIR/activity.log\" may be "
+       "written by " + disk.GroupName(other.gid) + " (mode 0660)" + advice},
+      {"a second name for a root-only file in a sticky board directory", kSettings, "activity.log",
+       [&](const fs::path& d) {
+         fs::permissions(d, fs::perms(01777));
+         fs::remove(d / "brelvik2.cfg");
+         fs::create_hard_link(d / "secret", d / "brelvik2.cfg");
+       },
+       "cannot open door list \"brelvik2.cfg\" in DIR: the file \"DIR/brelvik2.cfg\" has 2 names "
+       "in a sticky directory that others may write, and another name for a root file there may "
+       "be someone else's (mode 0600)" + advice},
+      {"a kernel link bulletin that is the log", "Replace BBS\r\n\r\n/dev/stdin\r\ndoors.ans\r\n",
+       "activity.log", [](const fs::path&) {},
+       "plain bulletin \"/dev/stdin\" is the activity log \"activity.log\": not written\n",
+       true},
+      {"an ANSI bulletin that is the log", "Replace BBS\r\n\r\ndoors.txt\r\nactivity.log\r\n",
+       "activity.log", [](const fs::path&) {},
+       "ANSI bulletin \"activity.log\" is the activity log \"activity.log\": not written\n"},
+      {"an all-root board with ACLs granting only root", kSettings, "activity.log",
+       [&](const fs::path& d) {
+         acl(d / "brelvik1.cfg", 0644, {AclTag::kUser, 6, 0});
+         acl(d / "activity.log", 0644, {AclTag::kGroup, 6, 0});
+       },
+       ""},
+      {"the null device as a bulletin", "Replace BBS\r\n\r\n/dev/null\r\ndoors.ans\r\n",
+       "activity.log", [](const fs::path&) {}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    MakeBoard(dir, row.settings);
+    dir.Write("secret", "root's own\n");
+    fs::permissions(dir.Path() / "secret", fs::perms(0600));
+    dir.Write("doors.txt", kOldPlain);
+    dir.Write("doors.ans", kOldAnsi);
+    struct stat decoy {};
+    ASSERT_EQ(::stat((dir.Path() / "secret").c_str(), &decoy), 0);
+    row.prepare(dir.Path());
+    if (::testing::Test::IsSkipped()) return;
+    std::set<std::string> before = Entries(dir.Path());
+    testing::ChildLimits limits;
+    int input = -1;
+    if (row.stdin_log) limits.input = input = ::open((dir.Path() / "activity.log").c_str(), O_RDONLY);
+    auto result = RunProgram(dir.Path(), {row.log}, limits);
+    if (input >= 0) ::close(input);
+    std::string refused = row.refused;
+    for (std::size_t at; (at = refused.find("DIR")) != std::string::npos;) {
+      refused.replace(at, 3, fs::canonical(dir.Path()).string());
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat((dir.Path() / "secret").c_str(), &after), 0);
+    EXPECT_EQ(dir.Read("secret"), "root's own\n");
+    EXPECT_EQ(after.st_ino, decoy.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_mode, decoy.st_mode);
+    if (refused.empty()) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(dir.Read("doors.ans"), Expected(kLog).ansi);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "brelvik: " + refused);
+    EXPECT_EQ(result.out, "") << "nothing shown";
+    EXPECT_EQ(Entries(dir.Path()), before);
+    EXPECT_EQ(dir.Read("doors.txt"), kOldPlain);
+    EXPECT_EQ(dir.Read("doors.ans"), kOldAnsi);
+  }
+  {
+    SCOPED_TRACE("the log on /dev/stdin from a pipe");
+    TempDir dir;
+    MakeBoard(dir);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ASSERT_EQ(::write(pipe_ends[1], kLog.data(), kLog.size()), static_cast<ssize_t>(kLog.size()));
+    ::close(pipe_ends[1]);
+    testing::ChildLimits limits;
+    limits.input = pipe_ends[0];
+    auto result = RunProgram(dir.Path(), {"/dev/stdin"}, limits);
+    ::close(pipe_ends[0]);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(dir.Read("doors.txt"), Expected(kLog).plain);
+  }
+  {
+    SCOPED_TRACE("a 0664 root:root settings file while another user is in root's group");
+    TempDir dir;
+    MakeBoard(dir, to_decoy);
+    dir.Write("secret", "root's own\n");
+    fs::permissions(dir.Path() / "brelvik1.cfg", fs::perms(0664));
+    const passwd* entry = ::getpwuid(other.uid);
+    ASSERT_NE(entry, nullptr);
+    InRootsGroup member(entry->pw_name);
+    ASSERT_TRUE(member.Added());
+    auto result = RunProgram(dir.Path(), {"activity.log"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "brelvik: cannot open site settings file \"brelvik1.cfg\" in " +
+                              fs::canonical(dir.Path()).string() + ": the file \"" +
+                              fs::canonical(dir.Path()).string() +
+                              "/brelvik1.cfg\" may be written by " + disk.GroupName(0) +
+                              ", which holds users other than root (mode 0664)" + advice);
+    EXPECT_EQ(dir.Read("secret"), "root's own\n");
+  }
+}
+
+// Any user's run keeps the kernel's sticky-directory rules itself, whatever the sysctls:
+// in a directory all may write (as /tmp), a third user's link is not followed and a
+// third user's FIFO is not written; the run's own links and the directory owner's are.
+TEST(Replace, InASharedStickyDirectoryOnlyTheRunsOwnLinksAreFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "run as root to test this: it makes files for three users";
+  testing::PlaceForNobody nobody;
+  if (!nobody.Ready()) GTEST_SKIP() << nobody.WhyNot();
+  const testing::OtherUser runner = testing::Nobody();
+  constexpr uid_t kThird = 4242;
+  const std::string link_rule =
+      "; in a sticky directory that others may write, brelvik follows only links of the user "
+      "that runs it or of the directory's owner\n";
+  struct Row {
+    const char* what;
+    const char* plain;
+    const char* log;
+    std::string refused;  // after "brelvik: "; "" when the run works
+  } rows[] = {
+      {"a third user's link as a bulletin", "theirs.lnk", "activity.log",
+       "cannot create plain bulletin \"theirs.lnk\": the symbolic link \"DIR/theirs.lnk\" belongs "
+       "to user 4242 and points to \"private\"" + link_rule},
+      {"a third user's link as the log", "doors.txt", "theirs.lnk",
+       "cannot open activity log \"theirs.lnk\": the symbolic link \"DIR/theirs.lnk\" belongs to "
+       "user 4242 and points to \"private\"" + link_rule},
+      {"a third user's FIFO as a bulletin", "theirs.ffo", "activity.log",
+       "cannot create plain bulletin \"theirs.ffo\": the FIFO or device \"DIR/theirs.ffo\" belongs "
+       "to user 4242; in a sticky directory that others may write, brelvik writes no bulletin "
+       "into another user's FIFO\n"},
+      {"the run's own link", "mine.lnk", "activity.log", ""},
+      {"the directory owner's link", "roots.lnk", "activity.log", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir(nobody.Path());
+    fs::permissions(dir.Path(), fs::perms(01777));
+    MakeBoard(dir, "Replace BBS\r\n\r\n" + std::string(row.plain) + "\r\ndoors.ans\r\n");
+    dir.Write("private", "nobody's own\n");
+    ASSERT_EQ(::chown((dir.Path() / "private").c_str(), runner.uid, runner.gid), 0);
+    fs::permissions(dir.Path() / "private", fs::perms(0600));
+    fs::create_symlink("private", dir.Path() / "theirs.lnk");
+    ASSERT_EQ(::lchown((dir.Path() / "theirs.lnk").c_str(), kThird, kThird), 0);
+    fs::create_symlink("made.txt", dir.Path() / "mine.lnk");
+    ASSERT_EQ(::lchown((dir.Path() / "mine.lnk").c_str(), runner.uid, runner.gid), 0);
+    fs::create_symlink("made.txt", dir.Path() / "roots.lnk");
+    ASSERT_EQ(::mkfifo((dir.Path() / "theirs.ffo").c_str(), 0666), 0);
+    ASSERT_EQ(::chown((dir.Path() / "theirs.ffo").c_str(), kThird, kThird), 0);
+    ASSERT_EQ(::chmod((dir.Path() / "theirs.ffo").c_str(), 0666), 0);
+    auto result = RunProgram(dir.Path(), {row.log}, nobody.Limits());
+    EXPECT_EQ(dir.Read("private"), "nobody's own\n");
+    if (row.refused.empty()) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(dir.Read("made.txt"), Expected(kLog).plain);
+      EXPECT_TRUE(fs::is_symlink(dir.Path() / row.plain));
+      continue;
+    }
+    std::string refused = row.refused;
+    refused.replace(refused.find("DIR"), 3, fs::canonical(dir.Path()).string());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "brelvik: " + refused);
+    EXPECT_FALSE(dir.Exists("doors.ans"));
+  }
+}
+
+// A bulletin bind-mounted on its own, from the same file system, cannot be replaced by a
+// rename: it is written in place with the warning, into the mounted file. The mount is
+// made in a namespace of the run's own, so nothing outside the test sees it.
+TEST(Replace, ABulletinMountedOnItsOwnIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "run as root to test this: it mounts a file";
+  if (!std::vector<std::string>{BRELVIK_EMULATOR}.empty()) {
+    GTEST_SKIP() << "the program runs inside a shell of the host";
+  }
+  TempDir dir;
+  MakeBoard(dir);
+  dir.Write("doors.txt", kOldPlain);
+  dir.Write("mounted.txt", "mounted\r\n");
+  const std::string script = "mount --bind mounted.txt doors.txt && exec " +
+                             std::string(BRELVIK_EXE) + " activity.log";
+  std::vector<std::string> words = {"unshare", "-m", "--propagation", "private", "sh", "-c", script};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  auto result = testing::RunChild(dir.Path(), [&] {
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  });
+  if (result.status != 0 && result.err.find("brelvik") == std::string::npos) {
+    GTEST_SKIP() << "no private mount namespace here: " << result.err;
+  }
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "brelvik: warning: plain bulletin \"doors.txt\" is written in place, so a "
+                        "full disk or a kill can leave it cut short and callers can read it "
+                        "half-written: it is mounted on its own in its directory " +
+                            fs::canonical(dir.Path()).string() +
+                            ", so no new file can take its place; mount the directory rather "
+                            "than the file\n");
+  EXPECT_EQ(dir.Read("mounted.txt"), Expected(kLog).plain);
+  EXPECT_EQ(dir.Read("doors.txt"), kOldPlain);  // the mount went with the namespace
+  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>({"activity.log", "brelvik1.cfg", "brelvik2.cfg",
+                                                        "doors.ans", "doors.txt", "mounted.txt"}));
 }
 
 // The same board, the user's own: a user's run is that user's affair.
@@ -783,6 +1060,40 @@ TEST(Replace, TheStepsAroundTheRename) {
     EXPECT_EQ(dir.Read("doors.txt"), row.plain_new ? fresh.plain : kOldPlain);
     EXPECT_EQ(dir.Read("doors.ans"), row.ansi_new ? fresh.ansi : kOldAnsi);
     EXPECT_EQ(Entries(dir.Path()), kBoardFiles);
+  }
+}
+
+// A stop that comes after the last check and before the open of a FIFO that no one has
+// opened from the other end: the open does not wait for the other end, so the run ends at
+// once with 128 + the signal, for the log and for a bulletin.
+TEST(Replace, AStopJustBeforeAFifoOpenEndsTheRun) {
+  if (!std::vector<std::string>{BRELVIK_EMULATOR}.empty()) {
+    GTEST_SKIP() << "the fault is preloaded, which an emulator's own loader would take";
+  }
+  struct Row {
+    const char* what;
+    const char* fifo;
+    const char* plain;
+  } rows[] = {
+      {"the log a FIFO without a writer", "activity.log", "doors.txt"},
+      {"a bulletin a FIFO without a reader", "doors.ffo", "doors.ffo"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    MakeBoard(dir, "Replace BBS\r\n\r\n" + std::string(row.plain) + "\r\ndoors.ans\r\n");
+    fs::remove(dir.Path() / row.fifo);
+    ASSERT_EQ(::mkfifo((dir.Path() / row.fifo).c_str(), 0600), 0);
+    testing::ChildLimits limits;
+    limits.environment = {"LD_PRELOAD=" BRELVIK_SYNC_FAULT,
+                          std::string("BRELVIK_FAULT_STOP_BEFORE_OPEN=") + row.fifo,
+                          "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const auto started = std::chrono::steady_clock::now();
+    auto result = RunProgram(dir.Path(), {"activity.log"}, limits);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_FALSE(dir.Exists("doors.ans"));
   }
 }
 

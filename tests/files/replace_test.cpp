@@ -143,6 +143,33 @@ TEST(ReplaceRule, WhatIsWrittenInPlace) {
   EXPECT_EQ(files.DeviceBytes("/dev/null"), "newmore");
 }
 
+// A bulletin mounted on its own: seen beforehand (the host says so) or only when the
+// rename is refused as busy, it is written where it is, with the warning, and nothing is
+// left beside it.
+TEST(ReplaceRule, AFileMountedOnItsOwnIsWrittenInPlace) {
+  const std::string why =
+      "bulletin is written in place, so a full disk or a kill can leave it cut short and "
+      "callers can read it half-written: it is mounted on its own in its directory /board, "
+      "so no new file can take its place; mount the directory rather than the file";
+  for (bool seen_before : {true, false}) {
+    SCOPED_TRACE(seen_before ? "seen beforehand" : "the rename is busy");
+    MemoryFileSystem files;
+    Warnings warnings;
+    files.AddFile("doors.txt", "old");
+    if (seen_before) {
+      files.SetMountedOnItsOwn("doors.txt");
+    } else {
+      files.Fail(Step::kRename, "doors.txt", "Device or resource busy");
+    }
+    auto sink = testing::CreateOutputAt(files, "doors.txt", "bulletin", warnings);
+    sink->Write("new", 3);
+    sink->Close();
+    EXPECT_EQ(files.Read("doors.txt"), "new");
+    EXPECT_EQ(files.Names("/board"), std::vector<std::string>{"doors.txt"});
+    EXPECT_EQ(warnings, Warnings{why});
+  }
+}
+
 TEST(ReplaceRule, RefusedBeforeAnyFileIsWrittenAside) {
   MemoryFileSystem files;
   Warnings warnings;

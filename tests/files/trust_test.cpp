@@ -3,6 +3,8 @@
 // the current one included.
 #include "files/trust.h"
 
+#include "files/walk.h"
+
 #include <gtest/gtest.h>
 
 #include "support/memory_file_system.h"
@@ -13,8 +15,9 @@ namespace {
 using testing::MemoryFileSystem;
 
 // The refusal's first words (up to "; run as root"), or "" when the path is trusted.
-std::string Refusal(MemoryFileSystem& files, const std::string& path) {
-  Result<Place> place = files.Locate(path, TrustCheck(files));
+std::string Refusal(MemoryFileSystem& files, const std::string& path,
+                    FileUse use = FileUse::kRead) {
+  Result<Place> place = Walk(files, path, SafeSteps(files, use));
   if (place) return "";
   const std::string& reason = place.problem().reason;
   EXPECT_EQ(place.problem().kind, ProblemKind::kUntrusted) << path << ": " << reason;
@@ -74,23 +77,30 @@ TEST(Trust, AsRootEveryLevelAndTheFileAreRootsAlone) {
       {"root-link", ""},
       {"via", "the symbolic link \"/srv/bbs/user-link\" belongs to user 1000 (mode 0777)"},
       {"to-home", "the directory \"/home/bbs\" belongs to user 1000 (mode 0755)"},
-      {"/dev/null", ""},  // a device's mode says who may use it, not who may replace it
+      // What another user may write into a device read as settings steers the run.
+      {"/dev/null", "the FIFO or device \"/dev/null\" may be written by every user (mode 0666)"},
   };
   files.SetUser(0);
   for (const Row& row : rows) EXPECT_EQ(Refusal(files, row.path), row.refusal) << row.path;
+  // Written as a bulletin, what others may put into it steers nothing.
+  EXPECT_EQ(Refusal(files, "/dev/null", FileUse::kWrite), "");
   // The directories above the current one count too.
   files.SetOwner("/srv", 1000);
   EXPECT_EQ(Refusal(files, "brelvik1.cfg"), "the directory \"/srv\" belongs to user 1000 (mode 0755)");
   // A user's own run is the user's affair.
   files.SetUser(1000);
-  for (const Row& row : rows) EXPECT_EQ(Refusal(files, row.path), "") << row.path;
+  for (const Row& row : rows) {
+    if (std::string_view(row.path) != "/dev/null") {
+      EXPECT_EQ(Refusal(files, row.path), "") << row.path;
+    }
+  }
 }
 
 TEST(Trust, TheRefusalSaysHowToRunAsTheBoardsUser) {
   MemoryFileSystem files("/srv/bbs");
   files.AddFile("/srv/bbs/brelvik1.cfg", "x");
   files.SetUser(0);
-  Result<Place> place = files.Locate("brelvik1.cfg", TrustCheck(files));
+  Result<Place> place = Walk(files, "brelvik1.cfg", SafeSteps(files, FileUse::kRead));
   ASSERT_FALSE(place);
   EXPECT_EQ(place.problem().reason,
             "the directory \"/srv/bbs\" belongs to user 1000 (mode 0755); run as root, brelvik "

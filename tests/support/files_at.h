@@ -6,6 +6,7 @@
 
 #include "files/replace.h"
 #include "files/trust.h"
+#include "files/walk.h"
 #include "host/file_system.h"
 #include "text/failure.h"
 
@@ -14,7 +15,7 @@ namespace brelvik::testing {
 inline std::unique_ptr<ByteSink> CreateOutputAt(FileSystem& files, const std::string& path,
                                                 const std::string& description,
                                                 Warnings& warnings) {
-  Result<Place> place = files.Locate(path, TrustCheck(files));
+  Result<Place> place = Walk(files, path, SafeSteps(files, FileUse::kWrite));
   if (!place) throw Cannot("create", description, place.problem().reason);
   return brelvik::CreateOutput(files, std::move(*place), description, warnings);
 }
@@ -22,7 +23,7 @@ inline std::unique_ptr<ByteSink> CreateOutputAt(FileSystem& files, const std::st
 inline Result<std::unique_ptr<ByteSource>> OpenForReadingAt(FileSystem& files,
                                                             const std::string& path,
                                                             const std::string& description) {
-  Result<Place> place = files.Locate(path, TrustCheck(files));
+  Result<Place> place = Walk(files, path, SafeSteps(files, FileUse::kRead));
   if (!place) return place.problem();
   if (!place->entry) return Problem{ProblemKind::kNotFound, files.Reason(ProblemKind::kNotFound)};
   Result<OpenedFile> opened = files.OpenForReading(*place, description);

@@ -155,6 +155,18 @@ void MemoryFileSystem::SetMode(const std::string& path, std::uint32_t mode) {
   if (Node* node = Find(Absolute(path))) node->mode = mode;
 }
 
+void MemoryFileSystem::SetAccessAcl(const std::string& path, std::vector<AclEntry> acl) {
+  if (Node* node = Find(Absolute(path))) node->acl = std::move(acl);
+}
+
+void MemoryFileSystem::SetLinkCount(const std::string& path, std::uint64_t links) {
+  if (Node* node = Find(Absolute(path))) node->links = links;
+}
+
+void MemoryFileSystem::SetMountedOnItsOwn(const std::string& path) {
+  if (Node* node = Find(Absolute(path))) node->mount_root = true;
+}
+
 void MemoryFileSystem::Fail(Step step, const std::string& path, std::string reason) {
   failures_[{step, Absolute(path)}] = std::move(reason);
 }
@@ -207,7 +219,8 @@ Result<std::string> MemoryFileSystem::Resolve(const std::string& path, bool foll
 Result<void> MemoryFileSystem::Check(Step step, const std::string& path) const {
   auto failure = failures_.find({step, Absolute(path)});
   if (failure == failures_.end()) return {};
-  return Problem{ProblemKind::kOther, failure->second};
+  const bool busy = failure->second == "Device or resource busy";
+  return Problem{busy ? ProblemKind::kBusy : ProblemKind::kOther, failure->second};
 }
 
 Result<void> MemoryFileSystem::MayChangeDirectoryOf(const std::string& resolved) const {
@@ -286,16 +299,21 @@ class MemoryDirectory : public Directory {
 
 const std::string& PathOf(Directory& dir) { return static_cast<MemoryDirectory&>(dir).path; }
 
-Place PlaceIn(const std::string& dir, std::string name, std::optional<FileStatus> entry) {
-  return Place{std::make_unique<MemoryDirectory>(dir), dir, std::move(name), entry, false};
-}
-
 }  // namespace
 
 Result<FileStatus> MemoryFileSystem::StatusOfNode(const std::string& resolved) const {
   const Node* node = Find(resolved);
   if (node == nullptr) return NotFound();
-  return FileStatus{node->kind, node->mode, node->owner, node->group, FileId{1, node->id}};
+  FileStatus status;
+  status.kind = node->kind;
+  status.mode = node->mode;
+  status.owner = node->owner;
+  status.group = node->group;
+  status.id = FileId{1, node->id};
+  status.links = node->links;
+  status.acl = node->acl;
+  status.mount_root = node->mount_root;
+  return status;
 }
 
 Result<FileStatus> MemoryFileSystem::Status(const std::string& path) {
@@ -319,65 +337,60 @@ Result<std::vector<std::string>> MemoryFileSystem::ListDirectory(const std::stri
 
 Result<std::string> MemoryFileSystem::CurrentDirectory(std::string_view) { return current_; }
 
-Result<Place> MemoryFileSystem::Locate(const std::string& path, const LevelCheck& check) {
-  if (path.empty()) return NotFound();
-  auto checked = [&](const std::string& at) -> Result<void> {
-    Result<FileStatus> status = StatusOfNode(at);
-    if (!status) return status.problem();
-    return check ? check(at, *status) : Result<void>();
-  };
+Result<WalkStart> MemoryFileSystem::StartWalk(const std::string& path) {
+  WalkStart start;
   std::deque<std::string> levels = LevelsOf(path);
-  std::string at = "/";
-  if (path.starts_with('/')) {
-    if (auto root = checked(at); !root) return root.problem();
-  } else {
-    at = current_;
-    for (std::string up = at;; up = ParentOf(up)) {
-      if (auto level = checked(up); !level) return level.problem();
-      if (up == "/") break;
-    }
+  start.levels.assign(levels.begin(), levels.end());
+  start.relative = !path.starts_with('/');
+  start.dir_path = start.relative ? current_ + "/" : "/";
+  start.dir = std::make_unique<MemoryDirectory>(start.relative ? current_ : "/");
+  return start;
+}
+
+Result<std::unique_ptr<Directory>> MemoryFileSystem::OpenRoot() {
+  return std::unique_ptr<Directory>(std::make_unique<MemoryDirectory>("/"));
+}
+
+Result<std::unique_ptr<Directory>> MemoryFileSystem::OpenParent(Directory& dir) {
+  return std::unique_ptr<Directory>(std::make_unique<MemoryDirectory>(ParentOf(PathOf(dir))));
+}
+
+Result<std::unique_ptr<Directory>> MemoryFileSystem::OpenDirectoryAt(Directory& dir,
+                                                                     const std::string& name) {
+  const std::string path = Join(PathOf(dir), name);
+  const Node* node = Find(path);
+  if (node == nullptr) return NotFound();
+  if (node->kind == FileKind::kLink) {
+    return Problem{ProblemKind::kOther, "Too many levels of symbolic links"};
   }
-  int hops = 0;
-  while (!levels.empty()) {
-    std::string level = levels.front();
-    levels.pop_front();
-    if (level == ".") continue;
-    if (level == "..") {
-      at = ParentOf(at);
-      continue;
-    }
-    const bool last = levels.empty();
-    const std::string next = Join(at, level);
-    Result<FileStatus> entry = StatusOfNode(next);
-    if (!entry) {
-      if (last) return PlaceIn(at, level, std::nullopt);
-      return entry.problem();
-    }
-    if (check) {
-      if (auto trusted = check(next, *entry); !trusted) return trusted.problem();
-    }
-    if (entry->kind == FileKind::kLink) {
-      if (++hops > 40) return Problem{ProblemKind::kOther, "Too many levels of symbolic links"};
-      const std::string& target = Find(next)->bytes;
-      std::deque<std::string> target_levels = LevelsOf(target);
-      levels.insert(levels.begin(), target_levels.begin(), target_levels.end());
-      if (target.starts_with('/')) {
-        at = "/";
-        if (auto root = checked(at); !root) return root.problem();
-      }
-      continue;
-    }
-    if (last) return PlaceIn(at, level, *entry);
-    if (entry->kind != FileKind::kDirectory) return Problem{ProblemKind::kOther, kNotDirectory};
-    at = next;
-  }
-  Result<FileStatus> itself = StatusOfNode(at);
-  if (!itself) return itself.problem();
-  return PlaceIn(at, ".", *itself);
+  if (node->kind != FileKind::kDirectory) return Problem{ProblemKind::kOther, kNotDirectory};
+  return std::unique_ptr<Directory>(std::make_unique<MemoryDirectory>(path));
 }
 
 Result<FileStatus> MemoryFileSystem::StatusAt(Directory& dir, const std::string& name) {
   return StatusOfNode(name.empty() ? PathOf(dir) : Join(PathOf(dir), name));
+}
+
+Result<std::string> MemoryFileSystem::ReadLinkAt(Directory& dir, const std::string& name) {
+  const Node* node = Find(Join(PathOf(dir), name));
+  if (node == nullptr) return NotFound();
+  if (node->kind != FileKind::kLink) return Problem{ProblemKind::kOther, "Invalid argument"};
+  return node->bytes;
+}
+
+Result<FileStatus> MemoryFileSystem::KernelLinkTargetAt(Directory& dir, const std::string& name) {
+  auto resolved = Resolve(Join(PathOf(dir), name), true);
+  if (!resolved) return resolved.problem();
+  return StatusOfNode(*resolved);
+}
+
+bool MemoryFileSystem::OnlyRootIn(std::uint32_t group) const {
+  auto members = members_.find(group);
+  if (members == members_.end()) return true;
+  for (std::uint32_t user : members->second) {
+    if (user != 0) return false;
+  }
+  return true;
 }
 
 Result<std::vector<std::string>> MemoryFileSystem::ListDirectory(Directory& dir) {
@@ -390,7 +403,12 @@ Result<std::vector<std::string>> MemoryFileSystem::ListDirectory(Directory& dir)
 }
 
 Result<OpenedFile> MemoryFileSystem::OpenForReading(const Place& place, const std::string&) {
-  const std::string path = Join(PathOf(*place.dir), place.name);
+  std::string path = Join(PathOf(*place.dir), place.name);
+  if (place.kernel_link) {
+    auto resolved = Resolve(path, true);
+    if (!resolved) return resolved.problem();
+    path = *resolved;
+  }
   if (auto failed = Check(Step::kOpen, path); !failed) return failed.problem();
   Result<FileStatus> status = StatusOfNode(path);
   if (!status) return status.problem();
@@ -500,6 +518,7 @@ std::string MemoryFileSystem::Reason(ProblemKind kind) const {
       return "Is a directory";
     case ProblemKind::kInvalidName:
     case ProblemKind::kUntrusted:
+    case ProblemKind::kBusy:
     case ProblemKind::kOther:
       break;
   }

@@ -30,6 +30,12 @@ class MemoryFileSystem : public FileSystem {
   void SetGroup(const std::string& path, std::uint32_t group);
   void SetMode(const std::string& path, std::uint32_t mode);
   void SetUser(std::uint32_t user) { user_ = user; }
+  void SetAccessAcl(const std::string& path, std::vector<AclEntry> acl);
+  // The names the file has (its hard links), as its status says.
+  void SetLinkCount(const std::string& path, std::uint64_t links);
+  void SetMountedOnItsOwn(const std::string& path);
+  // The fake user database: `user` is in `group` (as a member or by its primary group).
+  void AddToGroup(std::uint32_t group, std::uint32_t user) { members_[group].push_back(user); }
   // Regular files together take `room` more bytes, then the disk is full.
   void SetDiskRoom(std::size_t room) { disk_room_ = room; }
   // `step` on `path` (as the primitive is given it, made absolute) fails with `reason`.
@@ -52,8 +58,18 @@ class MemoryFileSystem : public FileSystem {
   Result<FileStatus> EntryStatus(const std::string& path) override;
   Result<std::vector<std::string>> ListDirectory(const std::string& directory) override;
   Result<std::string> CurrentDirectory(std::string_view drive = {}) override;
-  Result<Place> Locate(const std::string& path, const LevelCheck& check) override;
+  Result<WalkStart> StartWalk(const std::string& path) override;
+  Result<std::unique_ptr<Directory>> OpenRoot() override;
+  Result<std::unique_ptr<Directory>> OpenParent(Directory& dir) override;
+  Result<std::unique_ptr<Directory>> OpenDirectoryAt(Directory& dir,
+                                                     const std::string& name) override;
   Result<FileStatus> StatusAt(Directory& dir, const std::string& name) override;
+  Result<std::string> ReadLinkAt(Directory& dir, const std::string& name) override;
+  // As on Linux, the links under /proc/ are the kernel's for open files.
+  bool HoldsKernelLinks(const std::string& dir_path) const override {
+    return dir_path.starts_with("/proc/");
+  }
+  Result<FileStatus> KernelLinkTargetAt(Directory& dir, const std::string& name) override;
   Result<std::vector<std::string>> ListDirectory(Directory& dir) override;
   Result<OpenedFile> OpenForReading(const Place& place, const std::string& description) override;
   Result<std::unique_ptr<WritableFile>> CreateNew(Directory& dir, const std::string& name,
@@ -69,6 +85,7 @@ class MemoryFileSystem : public FileSystem {
   std::string GroupName(std::uint32_t group) const override {
     return "group " + std::to_string(group);
   }
+  bool OnlyRootIn(std::uint32_t group) const override;
   bool MatchesCaseItself() const override { return false; }
   std::string DirectoryPath(const FileName& name, std::size_t levels) const override;
   std::string Reason(ProblemKind kind) const override;
@@ -81,6 +98,9 @@ class MemoryFileSystem : public FileSystem {
     std::uint32_t group = 1000;
     std::size_t room = SIZE_MAX;  // a device's
     std::uint64_t id = 0;
+    std::vector<AclEntry> acl;
+    std::uint64_t links = 1;
+    bool mount_root = false;
   };
 
  private:
@@ -103,7 +123,8 @@ class MemoryFileSystem : public FileSystem {
   std::uint32_t user_ = 1000;
   std::size_t disk_room_ = SIZE_MAX;
   std::uint64_t next_id_ = 1;
-  std::map<std::uint64_t, int> held_;  // files that CreateNew made, while their writer lives
+  std::map<std::uint64_t, int> held_;
+  std::map<std::uint32_t, std::vector<std::uint32_t>> members_;  // files that CreateNew made, while their writer lives
 };
 
 }  // namespace brelvik::testing

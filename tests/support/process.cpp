@@ -122,6 +122,7 @@ ProgramResult RunProgram(const fs::path& dir, const std::vector<std::string>& ar
   environment.push_back(nullptr);
   return RunChild(dir, [&] {
     if (!limits.environment.empty()) environ = environment.data();
+    if (limits.input >= 0) ::dup2(limits.input, 0);
     if (limits.file_size_limit >= 0) {
       rlimit limit{static_cast<rlim_t>(limits.file_size_limit),
                    static_cast<rlim_t>(limits.file_size_limit)};

@@ -21,6 +21,7 @@ struct ChildLimits {
   std::string program;             // a copy of the program to run; empty for the built one
                                    // (on Windows, any program: cmd.exe for a batch file)
   std::vector<std::string> environment;  // NAME=VALUE, added to the child's
+  int input = -1;  // a descriptor for the child's standard input, /dev/null when none
 };
 
 // Runs the built program in `dir` with these arguments.

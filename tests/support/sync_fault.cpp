@@ -4,13 +4,17 @@
 //                                        SIGTERM first, as if it came while the file
 //                                        went to disk;
 //   BRELVIK_FAULT_MOVE_IN_SYNC=FROM:TO   the first fsync of a file renames the directory
-//                                        FROM to TO first, as if a sysop moved it then.
+//                                        FROM to TO first, as if a sysop moved it then;
+//   BRELVIK_FAULT_STOP_BEFORE_OPEN=NAME  an openat of NAME raises SIGTERM first, as if it
+//                                        came after the last check before the open.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -43,4 +47,28 @@ extern "C" int fsync(int fd) {
     }
   }
   return real(fd);
+}
+
+namespace {
+
+int StopBeforeOpen(const char* symbol_name, int dir, const char* path, int flags, mode_t mode) {
+  using Openat = int (*)(int, const char*, int, ...);
+  void* symbol = ::dlsym(RTLD_NEXT, symbol_name);
+  Openat real = nullptr;
+  std::memcpy(&real, &symbol, sizeof real);
+  if (const char* name = std::getenv("BRELVIK_FAULT_STOP_BEFORE_OPEN")) {
+    if (std::strcmp(path, name) == 0) ::raise(SIGTERM);
+  }
+  return real(dir, path, flags, mode);
+}
+
+}  // namespace
+
+// With 64-bit offsets the headers name this openat64, the symbol the program calls.
+extern "C" int openat(int dir, const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+  va_end(rest);
+  return StopBeforeOpen("openat64", dir, path, flags, mode);
 }
