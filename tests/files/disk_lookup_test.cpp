@@ -42,7 +42,8 @@ TEST(DiskLookup, WindowsNamesThemselves) {
   // The board would have read the 8.3 form, which here is another file: refused.
   EXPECT_EQ(Found("bbs\\doors.ansi", NameUse::kCreateOrReplace),
             "error: no file is named \"bbs\\doors.ansi\"; its 8.3 form \"BBS\\DOORS.ANS\" is "
-            "another file: write the name you mean");
+            "another file: to keep writing that file, write \"BBS\\DOORS.ANS\"; to make "
+            "\"bbs\\doors.ansi\", move that file away first; or write another name");
   EXPECT_EQ(Found("bbs\\activity.log-20261224", NameUse::kOpenExisting),
             "error: no file is named \"bbs\\activity.log-20261224\"; its 8.3 form "
             "\"BBS\\ACTIVITY.LOG\" is another file: write the name you mean");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/host.h"
 #include "support/bulletin_sizes.h"
 #include "support/fake_console.h"
 #include "support/memory_file_system.h"
@@ -135,13 +136,13 @@ TEST(RunSequence, BothSettingsFilesWithLfAreToldAtOnce) {
   struct Row {
     const char* what;
     std::uint32_t door_list_owner;
-    const char* err_after;
+    const char* door_list_fault;
+    std::vector<std::string> converted;
   } rows[] = {
       {"root's own files", 0,
-       "the door list \"brelvik2.cfg\" has the same fault (line 2 holds a line feed); convert "
-       "both with: sed -i 's/\\r*$/\\r/' brelvik1.cfg brelvik2.cfg\n"},
-      {"a door list another user may change", 1000,
-       "convert it with: sed -i 's/\\r*$/\\r/' brelvik1.cfg\n"},
+       "the door list \"brelvik2.cfg\" has the same fault (line 2 holds a line feed); ",
+       {"brelvik1.cfg", "brelvik2.cfg"}},
+      {"a door list another user may change", 1000, "", {"brelvik1.cfg"}},
   };
   for (const Row& row : rows) {
     Board board("Test BBS\n\nplain.txt\nansi.ans\n");
@@ -153,7 +154,9 @@ TEST(RunSequence, BothSettingsFilesWithLfAreToldAtOnce) {
     board.files.SetOwner("brelvik2.cfg", row.door_list_owner);
     board.files.SetUser(0);
     EXPECT_EQ(board.Run(), 1) << row.what;
-    EXPECT_EQ(board.console.err, site + row.err_after) << row.what;
+    EXPECT_EQ(board.console.err, site + row.door_list_fault +
+                                     HostLineEndAdvice(row.converted, LineEndFile::kSettings) + "\n")
+        << row.what;
     EXPECT_EQ(board.files.Read("plain.txt"), "old plain") << row.what;
   }
 }
