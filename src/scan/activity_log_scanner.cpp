@@ -10,6 +10,7 @@
 #include <span>
 
 #include "scan/line_runs.h"
+#include "text/failure.h"
 #include "text/words.h"
 
 namespace brelvik {
@@ -388,28 +389,31 @@ void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable&
   }
 }
 
-// What a run's lines show of line ends gone wrong: an LF that no CR comes right before
-// stands inside a line, and CR CR LF is a line end with an empty line after it. The
-// run's first byte is passed over: an LF there may end the line before the run.
-void NoteLineEnds(std::string_view bytes, LogLineEnds& seen) {
-  const char* const begin = bytes.data();
-  const char* const end = begin + bytes.size();
-  for (const char* p = begin + 1; p < end && !(seen.line_feeds && seen.cr_cr_lf); ++p) {
-    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (p == nullptr) break;
-    if (p[-1] != '\r') {
-      seen.line_feeds = true;
-    } else if (p - begin >= 2 && p[-2] == '\r') {
-      seen.cr_cr_lf = true;
+// Signs of line ends gone wrong while no first date is known: why a log gives no dates.
+struct LineEndSigns {
+  bool line_feeds = false;  // a line holds a line feed (Unix line ends inside)
+  bool cr_cr_lf = false;    // CR CR LF: converted to CR LF twice, every second line empty
+
+  // A log that gave no date fails when its line ends went wrong: its bulletins would
+  // show no dates and next to no door runs.
+  void FailIfAny(const LineReader& log) const {
+    if (!line_feeds && !cr_cr_lf) return;
+    std::string why = log.Description() + ": no connection line was examined, as ";
+    if (cr_cr_lf) {
+      why += "its lines end in CR CR LF, as after converting it twice, so every second line is "
+             "empty";
     }
+    if (cr_cr_lf && line_feeds) why += ", and ";
+    if (line_feeds) why += "some of its lines hold line feeds, which end no line";
+    throw LineEndFailure(why, log.HostPath());
   }
-}
+};
 
 }  // namespace
 
-LogLineEnds ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
-                               const ByteKernels& kernels) {
-  LogLineEnds line_ends;
+void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
+                        const ByteKernels& kernels) {
+  LineEndSigns signs;
   const Countable countable(doors);
   LineRuns runs(log, kernels);
   const std::unique_ptr<char[]> text(new char[kLineLimit + 64]);  // a dirty line, gathered
@@ -423,7 +427,12 @@ LogLineEnds ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dat
     if (run.lines > 0) {
       ExamineRun(run, kernels, countable, doors, dates, text.get());
       if (dates.first_date_found != found) watch();
-      if (!dates.first_date_found) NoteLineEnds(run.bytes, line_ends);
+      if (!dates.first_date_found) {
+        // The map told of every byte it read; not of CR CR LF whose CR LF it had not yet
+        // read, after a run that ends in a lone CR.
+        signs.line_feeds |= run.line_feeds;
+        signs.cr_cr_lf |= run.cr_cr_lf || (run.bytes.back() == '\r' && log.LineEndsInCrCrLf());
+      }
       continue;
     }
     if (log.AtEnd()) break;
@@ -433,8 +442,9 @@ LogLineEnds ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dat
     const bool examined = found || (log.LineNumber() + 1) % 2 == 0;
     const std::string_view line = log.ReadLine();
     if (examined) ExamineLine(line, countable, doors, dates);
-    if (!dates.first_date_found && line.find('\n') != std::string_view::npos) {
-      line_ends.line_feeds = true;
+    if (!dates.first_date_found) {
+      signs.line_feeds |= line.find('\n') != std::string_view::npos;
+      signs.cr_cr_lf |= log.LineEndsInCrCrLf();  // reads ahead: `line` is gone
     }
     // Lines the board wrote with Unix line ends after the last CR LF (or a whole log of
     // them) merge into its last line: the log fails once read, as they would count for
@@ -442,7 +452,7 @@ LogLineEnds ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dat
     if (log.UnendedLineFeed() && log.AtEnd()) log.FailLineFeed(log.LineNumber());
     if (dates.first_date_found != found) watch();
   }
-  return line_ends;
+  if (!dates.first_date_found) signs.FailIfAny(log);
 }
 
 }  // namespace brelvik

@@ -44,19 +44,13 @@ inline int DoorTextAt(std::string_view line, std::size_t hash) {
   return std::memcmp(after, kTail.data(), kTail.size()) == 0 ? number : 0;
 }
 
-// Signs of line ends gone wrong in the lines read while no first date was known: why a
-// log may give no dates.
-struct LogLineEnds {
-  bool line_feeds = false;  // a line holds a line feed (Unix line ends inside)
-  bool cr_cr_lf = false;    // CR CR LF: converted to CR LF twice, every second line empty
-};
-
 // Reads the log from its first byte to its end: the dates into `dates`, each door's
 // executions onto its count. Whole runs of lines are read in bulk with `kernels` (the
 // processor's best; tests pass each form in turn), the few lines a run may not hold with
 // the reader's ReadLine. A log whose last line (the bytes after its last line end) holds a
-// line feed fails with LineEndFailure once read.
-LogLineEnds ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
-                               const ByteKernels& kernels = BestKernels());
+// line feed fails with LineEndFailure once read, and so does one that gave no first date
+// and whose lines end in CR CR LF or hold line feeds.
+void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
+                        const ByteKernels& kernels = BestKernels());
 
 }  // namespace brelvik

@@ -90,6 +90,11 @@ struct LineMap {
   std::size_t size = 0;         // bytes of whole lines mapped, from the start
   std::size_t lines = 0;
   bool stopped = false;  // ended before the whole lines of the data did (see map_lines)
+  // While pairs are asked for (no first date known), signs of line ends gone wrong in
+  // every byte mapped, the lines past `size` too: an LF that no CR ending a line comes
+  // right before (it stays in its line), and CR CR LF whose first CR ends a line.
+  bool line_feeds = false;
+  bool cr_cr_lf = false;
   std::size_t capacity;
 
  private:

@@ -374,7 +374,19 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   std::size_t dirty_words = 0;
   const std::size_t blocks = (size + 63) / 64;
   const std::size_t whole_blocks = size / 64;
-  auto keep = [&](std::size_t w, const BlockBits& bits, std::uint64_t ends, std::uint64_t dirty) {
+  // The signs of line ends gone wrong, from the block's LFs (those it read, before a
+  // Ctrl-Z) and the line ends: an LF right after a CR that ends a line goes with it.
+  std::uint64_t text_lfs = 0;
+  std::uint64_t twice_ends = 0;
+  std::uint64_t ends_before = p[-1] == '\r' ? std::uint64_t{1} << 63 : 0;  // the last block's
+  auto keep = [&](std::size_t w, const BlockBits& bits, std::uint64_t ends, std::uint64_t dirty,
+                  std::uint64_t lf) {
+    if constexpr (Classifier::kPairs) {
+      const std::uint64_t after_end = (ends << 1) | (ends_before >> 63);
+      text_lfs |= lf & ~after_end;
+      twice_ends |= lf & after_end & ((ends << 2) | (ends_before >> 62));
+      ends_before = ends;
+    }
     all_ends[w] = ends;
     all_dirty[w] = dirty;
     all_mark_bytes[w] = bits.mark_byte;
@@ -424,7 +436,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
         std::uint64_t dirty;
         while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits, nuls, cr >> 63, dirty)) {
           cr = bits.cr;
-          stop = keep(w, bits, cr, dirty);
+          stop = keep(w, bits, cr, dirty, bits.lf);
           ++w;
         }
         if (w < whole_blocks && !stop) {
@@ -448,7 +460,7 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       };
       while (clean && w < whole_blocks && w - start < 8 && !stop && simple()) {
         ends = bits.cr;
-        stop = keep(w, bits, ends, 0);
+        stop = keep(w, bits, ends, 0, bits.lf);
         ++w;
         const char last = p[64 * w - 1];
         // Simple blocks follow one another while each ends clean.
@@ -464,13 +476,18 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     const std::size_t left = size - 64 * w;
     const BlockBits bits = bits_of(w);
     std::uint64_t dirty;
-    const std::uint64_t ends = state.Step(
-        bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop, dirty);
-    stop = keep(w, bits, ends, dirty) || stop;
+    std::uint64_t valid = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+    const std::uint64_t ends = state.Step(bits, valid, stop, dirty);
+    if (const std::uint64_t ctrl_z = bits.ctrl_z & valid; ctrl_z != 0) {
+      valid &= (ctrl_z & (0 - ctrl_z)) - 1;  // the bytes before it
+    }
+    stop = keep(w, bits, ends, dirty, bits.lf & valid) || stop;
     full_left = state.text_nuls_seen ? kFullAfterTextNuls : full_left - (full_left > 0 ? 1 : 0);
     ++w;
   }
   map.stopped = stop;
+  map.line_feeds = text_lfs != 0;
+  map.cr_cr_lf = twice_ends != 0;
   if (last_word == SIZE_MAX) return;
   std::size_t last_end =
       64 * last_word + 63 - static_cast<std::size_t>(std::countl_zero(map.ends[last_word]));
