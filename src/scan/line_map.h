@@ -374,19 +374,20 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   std::size_t dirty_words = 0;
   const std::size_t blocks = (size + 63) / 64;
   const std::size_t whole_blocks = size / 64;
-  // The signs of line ends gone wrong, from the block's LFs (those it read, before a
-  // Ctrl-Z) and the line ends: an LF right after a CR that ends a line goes with it.
+  // The signs of line ends gone wrong, from a block's LFs (those it read, before a
+  // Ctrl-Z) and its line ends: an LF right after a CR that ends a line goes with it.
   std::uint64_t text_lfs = 0;
   std::uint64_t twice_ends = 0;
   std::uint64_t ends_before = p[-1] == '\r' ? std::uint64_t{1} << 63 : 0;  // the last block's
-  auto keep = [&](std::size_t w, const BlockBits& bits, std::uint64_t ends, std::uint64_t dirty,
-                  std::uint64_t lf) {
+  auto note = [&](std::uint64_t ends, std::uint64_t lf) {
     if constexpr (Classifier::kPairs) {
       const std::uint64_t after_end = (ends << 1) | (ends_before >> 63);
       text_lfs |= lf & ~after_end;
       twice_ends |= lf & after_end & ((ends << 2) | (ends_before >> 62));
       ends_before = ends;
     }
+  };
+  auto keep = [&](std::size_t w, const BlockBits& bits, std::uint64_t ends, std::uint64_t dirty) {
     all_ends[w] = ends;
     all_dirty[w] = dirty;
     all_mark_bytes[w] = bits.mark_byte;
@@ -436,7 +437,12 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
         std::uint64_t dirty;
         while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits, nuls, cr >> 63, dirty)) {
           cr = bits.cr;
-          stop = keep(w, bits, cr, dirty, bits.lf);
+          if constexpr (Classifier::kPairs) {
+            // Every CR of a plain block ends a line and every LF comes right after one.
+            twice_ends |= bits.lf & ((cr << 2) | (ends_before >> 62));
+            ends_before = cr;
+          }
+          stop = keep(w, bits, cr, dirty);
           ++w;
         }
         if (w < whole_blocks && !stop) {
@@ -460,7 +466,8 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       };
       while (clean && w < whole_blocks && w - start < 8 && !stop && simple()) {
         ends = bits.cr;
-        stop = keep(w, bits, ends, 0, bits.lf);
+        note(ends, bits.lf);
+        stop = keep(w, bits, ends, 0);
         ++w;
         const char last = p[64 * w - 1];
         // Simple blocks follow one another while each ends clean.
@@ -481,7 +488,8 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     if (const std::uint64_t ctrl_z = bits.ctrl_z & valid; ctrl_z != 0) {
       valid &= (ctrl_z & (0 - ctrl_z)) - 1;  // the bytes before it
     }
-    stop = keep(w, bits, ends, dirty, bits.lf & valid) || stop;
+    note(ends, bits.lf & valid);
+    stop = keep(w, bits, ends, dirty) || stop;
     full_left = state.text_nuls_seen ? kFullAfterTextNuls : full_left - (full_left > 0 ? 1 : 0);
     ++w;
   }
