@@ -17,8 +17,6 @@ namespace brelvik {
 
 namespace {
 
-constexpr std::string_view kBpsOn = "bps on";
-
 // The doors whose names are longer than one character: only they are counted.
 struct Countable {
   explicit Countable(const DoorTable& doors) {
@@ -30,16 +28,19 @@ struct Countable {
   std::uint64_t bits[2] = {0, 0};
 };
 
-void Count(DoorSlot& slot) { slot.count = slot.count + 1.0f; }
+// A count grows by 1.0f at a time and so stops at 2^24, the first whole number whose
+// successor single precision cannot hold: adding n at once gives the same.
+void Add(DoorSlot& slot, std::uint32_t n) {
+  slot.count = static_cast<float>(std::min(static_cast<double>(slot.count) + n, 16777216.0));
+}
 
 // The doors whose texts a line holds, a bit each. Every door text begins "DOOR #: ", and
 // no door text holds another: one look at each of those finds every door text.
 void DoorsIn(std::string_view line, std::uint64_t (&seen)[2]) {
-  constexpr std::string_view kLead = "DOOR #: ";
-  if (line.size() < 18) return;  // the shortest door text
-  for (std::size_t at = line.find(kLead); at != std::string_view::npos;
-       at = line.find(kLead, at + 1)) {
-    if (int k = DoorTextAt(line, at + 5)) seen[k / 64] |= std::uint64_t{1} << (k % 64);
+  if (line.size() < kShortestDoorText) return;
+  for (std::size_t at = line.find(kDoorLead); at != std::string_view::npos;
+       at = line.find(kDoorLead, at + 1)) {
+    if (int k = DoorTextAt(line, at + kDoorHash)) seen[k / 64] |= std::uint64_t{1} << (k % 64);
   }
 }
 
@@ -56,7 +57,7 @@ void ExamineLine(std::string_view line, const Countable& countable, DoorTable& d
   DoorsIn(line, seen);
   for (int word = 0; word < 2; ++word) {
     for (std::uint64_t hits = seen[word] & countable.bits[word]; hits != 0; hits &= hits - 1) {
-      Count(doors.Door(word * 64 + std::countr_zero(hits)));
+      Add(doors.Door(word * 64 + std::countr_zero(hits)), 1);
     }
   }
 }
@@ -231,24 +232,19 @@ bool MayConnect(std::string_view raw) {
     if (!digit(raw[i])) return false;
     ++digits;
   }
-  return digits == 2 && raw.size() >= 8 && LineHolds(raw, 'b');
+  return digits == 2 && raw.size() >= kBpsOn.size() + 2 && LineHolds(raw, kBpsOn[0]);
 }
 
 // Whether a dirty line that holds a '#' may hold a door text: long enough, and a 'D'.
-bool MayNameADoor(std::string_view raw) { return raw.size() >= 18 && LineHolds(raw, 'D'); }
+bool MayNameADoor(std::string_view raw) {
+  return raw.size() >= kShortestDoorText && LineHolds(raw, kDoorLead[0]);
+}
 
 // Door texts found in a run, door by door.
 using Hits = std::array<std::uint32_t, kDoorCount + 1>;
 
-// A count grows by 1.0f at a time and so stops at 2^24, the first whole number whose
-// successor single precision cannot hold: adding n at once gives the same.
-void Add(DoorSlot& slot, std::uint32_t n) {
-  slot.count = static_cast<float>(std::min(static_cast<double>(slot.count) + n, 16777216.0));
-}
-
-template <std::size_t N>
-constexpr std::uint64_t Word(const char (&text)[N]) {
-  static_assert(N == 9);
+// The first 8 bytes of `text` as WordAt reads them.
+constexpr std::uint64_t Word(std::string_view text) {
   return std::bit_cast<std::uint64_t>(
       std::array<char, 8>{text[0], text[1], text[2], text[3], text[4], text[5], text[6], text[7]});
 }
@@ -268,14 +264,16 @@ bool OnOneLine(const LineRun& run, std::size_t from, std::size_t to) {
 // same test, with no bounds to check and no branch but the last. A door text cannot
 // reach past its line, whose end (a CR) is in the run.
 int DoorTextNear(const char* hash) {
-  const unsigned first = static_cast<unsigned char>(hash[3]) - unsigned{'0'};
-  const unsigned second = static_cast<unsigned char>(hash[4]) - unsigned{'0'};
+  static_assert(kDoorLead.size() == 8 && kDoorTail.size() == 9);
+  const char* const digits = hash - kDoorHash + kDoorLead.size();
+  const unsigned first = static_cast<unsigned char>(digits[0]) - unsigned{'0'};
+  const unsigned second = static_cast<unsigned char>(digits[1]) - unsigned{'0'};
   const unsigned two = second <= 9 ? 1 : 0;  // digits of the number
-  const char* after = hash + 4 + two;
+  const char* after = digits + 1 + two;
   const unsigned number = first + two * (9 * first + second);
   auto bit = [](bool b) { return static_cast<unsigned>(b); };  // & of all five, no branch
-  const unsigned found = bit(WordAt(hash - 5) == Word("DOOR #: ")) & bit(first - 1 <= 8) &
-                         bit(WordAt(after) == Word(" execute")) & bit(after[8] == 'd') &
+  const unsigned found = bit(WordAt(hash - kDoorHash) == Word(kDoorLead)) & bit(first - 1 <= 8) &
+                         bit(WordAt(after) == Word(kDoorTail)) & bit(after[8] == kDoorTail[8]) &
                          bit(number <= kDoorCount);
   return found != 0 ? static_cast<int>(number) : 0;
 }
