@@ -419,17 +419,24 @@ void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
   // apart by the lines' parity (afterwards the last date is looked for back from the end).
   auto watch = [&runs, &dates] { runs.Watch(Probes{true, !dates.first_date_found}); };
   watch();
+  // The last run ended in a lone CR: a CR LF right after it makes CR CR LF, which the map
+  // of the bytes after it does not see (they begin a map of their own).
+  bool after_lone_cr = false;
   while (true) {
     const LineRun run = runs.Next();
+    if (after_lone_cr) {
+      const std::string_view next = run.lines > 0 ? run.bytes : log.Unread();
+      signs.cr_cr_lf |= next.size() >= 2 && next[0] == '\r' && next[1] == '\n';
+      after_lone_cr = false;
+    }
     const bool found = dates.first_date_found;
     if (run.lines > 0) {
       ExamineRun(run, kernels, countable, doors, dates, text.get());
       if (dates.first_date_found != found) watch();
       if (!dates.first_date_found) {
-        // The map told of every byte it read; not of CR CR LF whose CR LF it had not yet
-        // read, after a run that ends in a lone CR.
         signs.line_feeds |= run.line_feeds;
-        signs.cr_cr_lf |= run.cr_cr_lf || (run.bytes.back() == '\r' && log.LineEndsInCrCrLf());
+        signs.cr_cr_lf |= run.cr_cr_lf;
+        after_lone_cr = run.bytes.back() == '\r';
       }
       continue;
     }
