@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (looked.failed != single.failed || looked.lines != single.lines) std::abort();
   // The last line holds an LF exactly when the rules, a byte at a time, say so.
   if (!single.failed &&
-      single.unended_line_feed != brelvik::testing::ReferenceLastLineHoldsLineFeed(bytes)) {
+      single.unended_line_feed != brelvik::testing::ReferenceLineEndsOf(bytes).last_line_lf) {
     std::abort();
   }
 

@@ -1,6 +1,7 @@
 // The scan on arbitrary logs, read in pieces of a size the input picks, with each
 // kernel tested here (scan/tested_kernels.h): the dates and every door's count are those of the plainest
-// reading of the rules (tests/scan/reference_scan.h), and so is a line too long to read.
+// reading of the rules (tests/scan/reference_scan.h), and so is how it ends: a line too long
+// to read, a last line that holds a line feed, line ends gone wrong in a log with no date.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,18 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   brelvik::DoorTable expected = names;
   brelvik::DateRange expected_dates;
-  const bool readable = brelvik::testing::ReferenceScan(log, expected, expected_dates);
+  const brelvik::testing::ScanEnd expected_end =
+      brelvik::testing::ReferenceScan(log, expected, expected_dates);
   for (const brelvik::ByteKernels* kernels : brelvik::testing::TestedKernels()) {
     brelvik::DoorTable doors = names;
     brelvik::DateRange dates;
     brelvik::LineReader reader(brelvik::MemorySource(log, chunk), "fuzz");
-    bool read = true;
+    brelvik::testing::ScanEnd end;
     try {
       brelvik::ActivityLogScanner(reader, doors, dates, *kernels);
-    } catch (const brelvik::Failure&) {
-      read = false;
+    } catch (const brelvik::Failure& failure) {
+      end = brelvik::testing::ScanEndOf(failure);
     }
-    if (read != readable) std::abort();
+    if (!(end == expected_end)) std::abort();
     if (dates.first != expected_dates.first || dates.last != expected_dates.last ||
         dates.first_date_found != expected_dates.first_date_found) {
       std::abort();

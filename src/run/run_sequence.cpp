@@ -147,21 +147,12 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   console.ShowProgressLine(1, kWhite, kBlack, kBanner);
   console.ShowProgressLine(5, kLightRed, kBlack, kAnalyzing);
   CheckInterrupt();
-  const LogLineEnds line_ends = ActivityLogScanner(log, state.doors, state.dates);
+  ActivityLogScanner(log, state.doors, state.dates);  // fails for line ends gone wrong
   if (!state.dates.first_date_found) {
     std::string warning = log.Description() +
                           ": no connection line was examined, so the bulletins show no dates "
                           "(until the first date is found only lines 2, 4, 6 and so on are "
                           "examined)";
-    // Line ends gone wrong move the connection lines off the examined ones, or into them.
-    if (line_ends.cr_cr_lf) {
-      warning += "; its lines end in CR CR LF, as after converting it twice, so every second "
-                 "line is empty";
-    }
-    if (line_ends.line_feeds) warning += "; some of its lines hold line feeds, which end no line";
-    if (line_ends.cr_cr_lf || line_ends.line_feeds) {
-      warning += "; " + HostLineEndAdvice({log.HostPath()}, LineEndFile::kLog);
-    }
     state.warnings.push_back(warning);
   }
   file.Close();

@@ -10,13 +10,12 @@
 #include <span>
 
 #include "scan/line_runs.h"
+#include "text/failure.h"
 #include "text/words.h"
 
 namespace brelvik {
 
 namespace {
-
-constexpr std::string_view kBpsOn = "bps on";
 
 // The doors whose names are longer than one character: only they are counted.
 struct Countable {
@@ -29,16 +28,19 @@ struct Countable {
   std::uint64_t bits[2] = {0, 0};
 };
 
-void Count(DoorSlot& slot) { slot.count = slot.count + 1.0f; }
+// A count grows by 1.0f at a time and so stops at 2^24, the first whole number whose
+// successor single precision cannot hold: adding n at once gives the same.
+void Add(DoorSlot& slot, std::uint32_t n) {
+  slot.count = static_cast<float>(std::min(static_cast<double>(slot.count) + n, 16777216.0));
+}
 
 // The doors whose texts a line holds, a bit each. Every door text begins "DOOR #: ", and
 // no door text holds another: one look at each of those finds every door text.
 void DoorsIn(std::string_view line, std::uint64_t (&seen)[2]) {
-  constexpr std::string_view kLead = "DOOR #: ";
-  if (line.size() < 18) return;  // the shortest door text
-  for (std::size_t at = line.find(kLead); at != std::string_view::npos;
-       at = line.find(kLead, at + 1)) {
-    if (int k = DoorTextAt(line, at + 5)) seen[k / 64] |= std::uint64_t{1} << (k % 64);
+  if (line.size() < kShortestDoorText) return;
+  for (std::size_t at = line.find(kDoorLead); at != std::string_view::npos;
+       at = line.find(kDoorLead, at + 1)) {
+    if (int k = DoorTextAt(line, at + kDoorHash)) seen[k / 64] |= std::uint64_t{1} << (k % 64);
   }
 }
 
@@ -55,7 +57,7 @@ void ExamineLine(std::string_view line, const Countable& countable, DoorTable& d
   DoorsIn(line, seen);
   for (int word = 0; word < 2; ++word) {
     for (std::uint64_t hits = seen[word] & countable.bits[word]; hits != 0; hits &= hits - 1) {
-      Count(doors.Door(word * 64 + std::countr_zero(hits)));
+      Add(doors.Door(word * 64 + std::countr_zero(hits)), 1);
     }
   }
 }
@@ -230,24 +232,19 @@ bool MayConnect(std::string_view raw) {
     if (!digit(raw[i])) return false;
     ++digits;
   }
-  return digits == 2 && raw.size() >= 8 && LineHolds(raw, 'b');
+  return digits == 2 && raw.size() >= kBpsOn.size() + 2 && LineHolds(raw, kBpsOn[0]);
 }
 
 // Whether a dirty line that holds a '#' may hold a door text: long enough, and a 'D'.
-bool MayNameADoor(std::string_view raw) { return raw.size() >= 18 && LineHolds(raw, 'D'); }
+bool MayNameADoor(std::string_view raw) {
+  return raw.size() >= kShortestDoorText && LineHolds(raw, kDoorLead[0]);
+}
 
 // Door texts found in a run, door by door.
 using Hits = std::array<std::uint32_t, kDoorCount + 1>;
 
-// A count grows by 1.0f at a time and so stops at 2^24, the first whole number whose
-// successor single precision cannot hold: adding n at once gives the same.
-void Add(DoorSlot& slot, std::uint32_t n) {
-  slot.count = static_cast<float>(std::min(static_cast<double>(slot.count) + n, 16777216.0));
-}
-
-template <std::size_t N>
-constexpr std::uint64_t Word(const char (&text)[N]) {
-  static_assert(N == 9);
+// The first 8 bytes of `text` as WordAt reads them.
+constexpr std::uint64_t Word(std::string_view text) {
   return std::bit_cast<std::uint64_t>(
       std::array<char, 8>{text[0], text[1], text[2], text[3], text[4], text[5], text[6], text[7]});
 }
@@ -267,14 +264,16 @@ bool OnOneLine(const LineRun& run, std::size_t from, std::size_t to) {
 // same test, with no bounds to check and no branch but the last. A door text cannot
 // reach past its line, whose end (a CR) is in the run.
 int DoorTextNear(const char* hash) {
-  const unsigned first = static_cast<unsigned char>(hash[3]) - unsigned{'0'};
-  const unsigned second = static_cast<unsigned char>(hash[4]) - unsigned{'0'};
+  static_assert(kDoorLead.size() == 8 && kDoorTail.size() == 9);
+  const char* const digits = hash - kDoorHash + kDoorLead.size();
+  const unsigned first = static_cast<unsigned char>(digits[0]) - unsigned{'0'};
+  const unsigned second = static_cast<unsigned char>(digits[1]) - unsigned{'0'};
   const unsigned two = second <= 9 ? 1 : 0;  // digits of the number
-  const char* after = hash + 4 + two;
+  const char* after = digits + 1 + two;
   const unsigned number = first + two * (9 * first + second);
   auto bit = [](bool b) { return static_cast<unsigned>(b); };  // & of all five, no branch
-  const unsigned found = bit(WordAt(hash - 5) == Word("DOOR #: ")) & bit(first - 1 <= 8) &
-                         bit(WordAt(after) == Word(" execute")) & bit(after[8] == 'd') &
+  const unsigned found = bit(WordAt(hash - kDoorHash) == Word(kDoorLead)) & bit(first - 1 <= 8) &
+                         bit(WordAt(after) == Word(kDoorTail)) & bit(after[8] == kDoorTail[8]) &
                          bit(number <= kDoorCount);
   return found != 0 ? static_cast<int>(number) : 0;
 }
@@ -388,28 +387,32 @@ void ExamineRun(const LineRun& run, const ByteKernels& kernels, const Countable&
   }
 }
 
-// What a run's lines show of line ends gone wrong: an LF that no CR comes right before
-// stands inside a line, and CR CR LF is a line end with an empty line after it. The
-// run's first byte is passed over: an LF there may end the line before the run.
-void NoteLineEnds(std::string_view bytes, LogLineEnds& seen) {
-  const char* const begin = bytes.data();
-  const char* const end = begin + bytes.size();
-  for (const char* p = begin + 1; p < end && !(seen.line_feeds && seen.cr_cr_lf); ++p) {
-    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (p == nullptr) break;
-    if (p[-1] != '\r') {
-      seen.line_feeds = true;
-    } else if (p - begin >= 2 && p[-2] == '\r') {
-      seen.cr_cr_lf = true;
+// Signs of line ends gone wrong while no first date is known: why a log gives no dates.
+struct LineEndSigns {
+  bool line_feeds = false;  // a line holds a line feed (Unix line ends inside)
+  bool cr_cr_lf = false;    // CR CR LF: converted to CR LF twice, every second line empty
+
+  // A log that gave no date fails when its line ends went wrong: its bulletins would
+  // show no dates and next to no door runs.
+  void FailIfAny(const LineReader& log) const {
+    if (!line_feeds && !cr_cr_lf) return;
+    std::string fault = "no connection line was examined, as ";
+    if (cr_cr_lf) {
+      fault += "its lines end in CR CR LF, as after converting it twice, so every second line is "
+               "empty";
     }
+    if (cr_cr_lf && line_feeds) fault += ", and ";
+    if (line_feeds) fault += "some of its lines hold line feeds, which end no line";
+    throw LineEndFailure(log.Description() + ": " + fault, fault, {log.HostPath()},
+                         LineEndFile::kLog);
   }
-}
+};
 
 }  // namespace
 
-LogLineEnds ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
-                               const ByteKernels& kernels) {
-  LogLineEnds line_ends;
+void ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dates,
+                        const ByteKernels& kernels) {
+  LineEndSigns signs;
   const Countable countable(doors);
   LineRuns runs(log, kernels);
   const std::unique_ptr<char[]> text(new char[kLineLimit + 64]);  // a dirty line, gathered
@@ -417,13 +420,25 @@ LogLineEnds ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dat
   // apart by the lines' parity (afterwards the last date is looked for back from the end).
   auto watch = [&runs, &dates] { runs.Watch(Probes{true, !dates.first_date_found}); };
   watch();
+  // The last run ended in a lone CR: a CR LF right after it makes CR CR LF, which the map
+  // of the bytes after it does not see (they begin a map of their own).
+  bool after_lone_cr = false;
   while (true) {
     const LineRun run = runs.Next();
+    if (after_lone_cr) {
+      const std::string_view next = run.lines > 0 ? run.bytes : log.Unread();
+      signs.cr_cr_lf |= next.size() >= 2 && next[0] == '\r' && next[1] == '\n';
+      after_lone_cr = false;
+    }
     const bool found = dates.first_date_found;
     if (run.lines > 0) {
       ExamineRun(run, kernels, countable, doors, dates, text.get());
       if (dates.first_date_found != found) watch();
-      if (!dates.first_date_found) NoteLineEnds(run.bytes, line_ends);
+      if (!dates.first_date_found) {
+        signs.line_feeds |= run.line_feeds;
+        signs.cr_cr_lf |= run.cr_cr_lf;
+        after_lone_cr = run.bytes.back() == '\r';
+      }
       continue;
     }
     if (log.AtEnd()) break;
@@ -433,8 +448,9 @@ LogLineEnds ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dat
     const bool examined = found || (log.LineNumber() + 1) % 2 == 0;
     const std::string_view line = log.ReadLine();
     if (examined) ExamineLine(line, countable, doors, dates);
-    if (!dates.first_date_found && line.find('\n') != std::string_view::npos) {
-      line_ends.line_feeds = true;
+    if (!dates.first_date_found) {
+      signs.line_feeds |= line.find('\n') != std::string_view::npos;
+      signs.cr_cr_lf |= log.LineEndsInCrCrLf();  // reads ahead: `line` is gone
     }
     // Lines the board wrote with Unix line ends after the last CR LF (or a whole log of
     // them) merge into its last line: the log fails once read, as they would count for
@@ -442,7 +458,7 @@ LogLineEnds ActivityLogScanner(LineReader& log, DoorTable& doors, DateRange& dat
     if (log.UnendedLineFeed() && log.AtEnd()) log.FailLineFeed(log.LineNumber());
     if (dates.first_date_found != found) watch();
   }
-  return line_ends;
+  if (!dates.first_date_found) signs.FailIfAny(log);
 }
 
 }  // namespace brelvik

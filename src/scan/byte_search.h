@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 
+#include "scan/log_texts.h"
 #include "text/line_reader.h"
 
 // The one test of what the compiler targets. The vector mask steps are written with
@@ -46,8 +47,10 @@ struct Probe {
 // The scan's: the '#' of "DOOR #: ", with the 'D' five before it and the ':' after it,
 // and the 'b' of "bps on", with the 'p' after it and the 'n' five after. So a log dense
 // with '#' or 'b' alone costs the scan no more than any other.
-inline constexpr Probe kDoorMark{'#', {{-5, 'D'}, {1, ':'}}};
-inline constexpr Probe kBpsOnPair{'b', {{1, 'p'}, {5, 'n'}}};
+inline constexpr Probe kDoorMark{kDoorLead[kDoorHash],
+                                 {{-static_cast<int>(kDoorHash), kDoorLead[0]},
+                                  {1, kDoorLead[kDoorHash + 1]}}};
+inline constexpr Probe kBpsOnPair{kBpsOn[0], {{1, kBpsOn[1]}, {5, kBpsOn[5]}}};
 
 // What a map holds besides the line ends: marks (kDoorMark), pairs (kBpsOnPair), for
 // which the map also tells the lines apart by their parity.
@@ -90,6 +93,11 @@ struct LineMap {
   std::size_t size = 0;         // bytes of whole lines mapped, from the start
   std::size_t lines = 0;
   bool stopped = false;  // ended before the whole lines of the data did (see map_lines)
+  // While pairs are asked for (no first date known), signs of line ends gone wrong in
+  // every byte mapped, the lines past `size` too: an LF that no CR ending a line comes
+  // right before (it stays in its line), and CR CR LF whose first CR ends a line.
+  bool line_feeds = false;
+  bool cr_cr_lf = false;
   std::size_t capacity;
 
  private:

@@ -138,6 +138,9 @@ struct BlockState {
     last_ordinary = last != '\r' && last != '\n' && last != '\0' && last != kCtrlZ ? 1 : 0;
   }
 
+  // One of the bit forms of the line-end rules, for speed: held to ReadLine's reading
+  // (ReadLineSlow) by tests/scan/byte_search_test.cpp, as are Step and Classifier::Plain.
+  //
   // A whole block after a clean one in which no CR comes right after an LF that comes
   // right after a CR (no empty line after CR LF, no LF CR LF), there is no Ctrl-Z, and
   // each NUL stands between an ordinary byte and a CR: then a CR ends its line exactly
@@ -166,6 +169,9 @@ struct BlockState {
     return true;
   }
 
+  // The full bit form of the line-end rules, which takes any block: held to ReadLine's
+  // reading (ReadLineSlow) by tests/scan/byte_search_test.cpp.
+  //
   // The CRs of the block that end lines, in order, up to the first Ctrl-Z; `stop` is set
   // when there is one. `dirty` gets the CRs that end lines holding NULs between ordinary
   // bytes, which a search of the raw bytes would not see as the line holds them.
@@ -307,6 +313,9 @@ struct Classifier {
     return BlockBits{masks[0], masks[1], masks[2], masks[3], mark_bits, pair_bits, masks[4]};
   }
 
+  // The cheapest bit form of the line-end rules: held to ReadLine's reading
+  // (ReadLineSlow) by tests/scan/byte_search_test.cpp.
+  //
   // A plain block: no Ctrl-Z, every LF right after a CR (the byte before it counts),
   // and each NUL in text: after an ordinary byte or another such NUL. Then every CR ends
   // a line, and `dirty` gets those that end lines with NULs between ordinary bytes.
@@ -374,6 +383,19 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
   std::size_t dirty_words = 0;
   const std::size_t blocks = (size + 63) / 64;
   const std::size_t whole_blocks = size / 64;
+  // The signs of line ends gone wrong, from a block's LFs (those it read, before a
+  // Ctrl-Z) and its line ends: an LF right after a CR that ends a line goes with it.
+  std::uint64_t text_lfs = 0;
+  std::uint64_t twice_ends = 0;
+  std::uint64_t ends_before = p[-1] == '\r' ? std::uint64_t{1} << 63 : 0;  // the last block's
+  auto note = [&](std::uint64_t ends, std::uint64_t lf) {
+    if constexpr (Classifier::kPairs) {
+      const std::uint64_t after_end = (ends << 1) | (ends_before >> 63);
+      text_lfs |= lf & ~after_end;
+      twice_ends |= lf & after_end & ((ends << 2) | (ends_before >> 62));
+      ends_before = ends;
+    }
+  };
   auto keep = [&](std::size_t w, const BlockBits& bits, std::uint64_t ends, std::uint64_t dirty) {
     all_ends[w] = ends;
     all_dirty[w] = dirty;
@@ -424,6 +446,11 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
         std::uint64_t dirty;
         while (w < whole_blocks && !stop && classify.Plain(p + 64 * w, bits, nuls, cr >> 63, dirty)) {
           cr = bits.cr;
+          if constexpr (Classifier::kPairs) {
+            // Every CR of a plain block ends a line and every LF comes right after one.
+            twice_ends |= bits.lf & ((cr << 2) | (ends_before >> 62));
+            ends_before = cr;
+          }
           stop = keep(w, bits, cr, dirty);
           ++w;
         }
@@ -437,17 +464,21 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
       bool clean = state.Clean();  // else NULs in text carried over: the full rules
       const std::size_t start = w;
       std::uint64_t ends = 0;
-      // A few at a time: plain blocks, cheaper to check, may come back. (Eight: set
-      // 2026-12-22 on x86-64, an AMD EPYC with AVX-512 in a virtual machine, with AVX2
-      // then the best step; not measured since.)
+      // A few at a time: plain blocks, cheaper to check, may come back. (Thirty-two:
+      // measured 2027-01-04 on x86-64, an AMD EPYC (family 25 model 1) with AVX2 in a
+      // virtual machine, cachegrind on 16 MiB logs: an LF CR pair in every line 57.6 M
+      // instructions with 8, 54.5 M with 32, 54.0 M with no limit, 70.7 M with 2 (the
+      // portable words 107.7 M with 8, 104.5 M with 32); a plain log after one such line
+      // 36.90 M with 8 and 32, 37.02 M with no limit; the other shapes within 0.1%.)
       auto simple = [&] {
         bits = bits_of(w);
         known = w;
         known_bits = bits;
         return SimpleBlock(p + 64 * w, bits);
       };
-      while (clean && w < whole_blocks && w - start < 8 && !stop && simple()) {
+      while (clean && w < whole_blocks && w - start < 32 && !stop && simple()) {
         ends = bits.cr;
+        note(ends, bits.lf);
         stop = keep(w, bits, ends, 0);
         ++w;
         const char last = p[64 * w - 1];
@@ -464,13 +495,19 @@ void MapLinesWith(const char* p, std::size_t size, const Probes& probes, std::si
     const std::size_t left = size - 64 * w;
     const BlockBits bits = bits_of(w);
     std::uint64_t dirty;
-    const std::uint64_t ends = state.Step(
-        bits, left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1, stop, dirty);
+    std::uint64_t valid = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+    const std::uint64_t ends = state.Step(bits, valid, stop, dirty);
+    if (const std::uint64_t ctrl_z = bits.ctrl_z & valid; ctrl_z != 0) {
+      valid &= (ctrl_z & (0 - ctrl_z)) - 1;  // the bytes before it
+    }
+    note(ends, bits.lf & valid);
     stop = keep(w, bits, ends, dirty) || stop;
     full_left = state.text_nuls_seen ? kFullAfterTextNuls : full_left - (full_left > 0 ? 1 : 0);
     ++w;
   }
   map.stopped = stop;
+  map.line_feeds = text_lfs != 0;
+  map.cr_cr_lf = twice_ends != 0;
   if (last_word == SIZE_MAX) return;
   std::size_t last_end =
       64 * last_word + 63 - static_cast<std::size_t>(std::countl_zero(map.ends[last_word]));

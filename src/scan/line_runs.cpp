@@ -27,7 +27,9 @@ LineRun LineRuns::Next() {
                         map_.pairs,
                         map_.pair_words,
                         reader_.LineNumber() + 1,
-                        map_.lines};
+                        map_.lines,
+                        map_.line_feeds,
+                        map_.cr_cr_lf};
       reader_.Skip(map_.size, map_.lines);
       return run;
     }

@@ -28,6 +28,10 @@ struct LineRun {
   std::size_t pair_words = 0;
   std::size_t first_line = 0;  // the number of its first line in the file, from 1
   std::size_t lines = 0;
+  // While pairs are watched: LineMap's signs of line ends gone wrong, of the run and of
+  // lines after it in the buffer (read later all the same).
+  bool line_feeds = false;
+  bool cr_cr_lf = false;
 };
 
 class LineRuns {

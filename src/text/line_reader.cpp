@@ -176,7 +176,9 @@ std::string_view LineReader::ReadLineSlow() {
     throw Failure(description_ + ": read past the end of the file after line " +
                   std::to_string(line_number_));
   }
-  // The line-end rules, told here once. A CR ends the line (and is not part of it) unless
+  // The line-end rules, told here once: the reading that the bit forms of them in
+  // scan/line_map.h (Plain, Simple, Step) are held to. Its own cases are in
+  // tests/text/line_reader_test.cpp. A CR ends the line (and is not part of it) unless
   // the last byte the line kept is an LF: then LF CR is an ordinary pair inside the line.
   // After a CR that ends a line, an LF right behind it belongs to that line end; any
   // other byte begins the next line. A lone LF never ends a line. NUL bytes are dropped

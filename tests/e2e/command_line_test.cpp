@@ -122,6 +122,8 @@ std::string Utf8Advice(const std::string& file) {
 // and leave the old bulletins as they were; names the host has are read as they are;
 // warnings change nothing; failures say what was looked up and why.
 TEST(SysopBoard, UsualSetUps) {
+  const std::string twice_log =
+      "x\r\r\nConnected at 2400 bps on 09-28-92\r\r\nDOOR #: 1 executed\r\r\n";
   const std::string big_lf_log = std::string("x\n") + [] {
     std::string lines;
     while (lines.size() < 40'000) lines += "Connected at 2400 bps on 09-28-92\nDOOR #: 1 executed\n";
@@ -208,6 +210,35 @@ TEST(SysopBoard, UsualSetUps) {
        "sed -i 's/\\r*$/\\r/' brelvik1.cfg && sed -i 's/\\r*$/\\r/' brelvik2.cfg && "
        "sed -i 's/\\r*$/\\r/' brelvik1.cfg && sed -i 's/\\r*$/\\r/' brelvik2.cfg",
        "", "  Trade Wars                   1      Usurper                      0"},
+      // A log converted to CR LF twice (every second line empty), or holding LF inside lines,
+      // in which no connection line is examined: bulletins with no dates and next to no
+      // counts would replace good ones.
+      {"log converted twice", kSettings, kDoors,
+       {{"logs/activity.log", twice_log}},
+       "logs/activity.log", 1,
+       "brelvik: activity log \"logs/activity.log\": no connection line was examined, as its "
+       "lines end in CR CR LF, as after converting it twice, so every second line is empty; " +
+           kLogAdvice + "logs/activity.log | brelvik /dev/stdin\n",
+       ""},
+      {"LF inside lines of a log with no connection line examined", kSettings, kDoors,
+       {{"activity.log", "x\nConnected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\n"}},
+       "activity.log", 1,
+       "brelvik: activity log \"activity.log\": no connection line was examined, as some of its "
+       "lines hold line feeds, which end no line; " +
+           kLogAdvice + "activity.log | brelvik /dev/stdin\n",
+       ""},
+      {"the advised copy of a log converted twice", kSettings, kDoors,
+       {{"activity.log", twice_log}},
+       "", 0, "", "  Test BBS - Door Usage 09-28-92 to 09-28-92", "plain.txt", "",
+       "sed 's/\\r*$/\\r/' activity.log | brelvik /dev/stdin >/dev/null",
+       "  Trade Wars                   1      Usurper                      0"},
+      {"CR LF log with no connection line examined", kSettings, kDoors,
+       {{"activity.log", "Connected at 2400 bps on 09-28-92\r\nDOOR #: 1 executed\r\n"}},
+       "activity.log", 0,
+       "brelvik: warning: activity log \"activity.log\": no connection line was examined, so the "
+       "bulletins show no dates (until the first date is found only lines 2, 4, 6 and so on are "
+       "examined)\n",
+       "  Test BBS - Door Usage  to "},
       {"names saved in UTF-8", "Troms\xc3\xb8 BBS\r\nSysop: \xc3\x85se\r\nplain.txt\r\nansi.ans\r\n",
        "Caf\xc3\xa9 Wars\r\nUsurper\r\nT\xc3\xa9l\xc3\xa9-Arena\r\n", {{"activity.log", kLog}},
        "activity.log", 0,

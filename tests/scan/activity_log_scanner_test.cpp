@@ -39,6 +39,22 @@ Scan ScanText(const std::string& log) {
   return scan;
 }
 
+// The line-end failure of a scan of `log` read `chunk` bytes at a time, or "" when it
+// reads the log; the failure names the log's host path.
+std::string LineEndFailureOf(const std::string& log, std::size_t chunk) {
+  DoorTable doors = NamedDoors();
+  DateRange dates;
+  LineReader reader(MemorySource(log, chunk), "log");
+  reader.SetHostPath("logs/activity.log");
+  try {
+    ActivityLogScanner(reader, doors, dates);
+    return "";
+  } catch (const LineEndFailure& failure) {
+    EXPECT_EQ(failure.Path(), "logs/activity.log");
+    return failure.what();
+  }
+}
+
 const std::string kConnect = "Connected at 2400 bps on 09-28-92";
 
 TEST(ActivityLogScanner, CountsAndDates) {
@@ -226,56 +242,76 @@ TEST(ActivityLogScanner, ALastLineHoldingALineFeedFails) {
       {"a lone LF after the last CR LF", "a\r\nb\r\n\n", 3},
       {"an LF CR pair at the end", "a\r\nb\n\r", 2},
       {"one line without a line feed", "Connected at 2400 bps on 09-28-92", 0},
-      {"line feeds before a CR at its end", "a\nb\nc\r", 0},
-      {"a line feed inside an earlier line", "a\r\nb\nc\r\nd\r\n", 0},
+      {"line feeds before a CR at its end", "x\r\n" + kConnect + "\r\na\nb\nc\r", 0},
+      {"a line feed inside an earlier line", "x\r\n" + kConnect + "\r\nb\nc\r\nd\r\n", 0},
       {"CR LF lines", "a\r\nb\r\n", 0},
-      {"CR CR LF lines", "a\r\r\nb\r\r\n", 0},
+      {"CR CR LF lines", "x\r\n" + kConnect + "\r\r\nb\r\r\n", 0},
   };
   for (const Row& row : rows) {
     for (std::size_t chunk : {std::size_t{4096}, SIZE_MAX}) {
-      DoorTable doors = NamedDoors();
-      DateRange dates;
-      LineReader reader(MemorySource(row.log, chunk), "log");
-      reader.SetHostPath("logs/activity.log");
-      try {
-        ActivityLogScanner(reader, doors, dates);
-        EXPECT_EQ(row.fails_at, 0u) << row.what;
-      } catch (const LineEndFailure& failure) {
-        EXPECT_NE(row.fails_at, 0u) << row.what;
-        EXPECT_EQ(failure.what(), "log: line " + std::to_string(row.fails_at) +
-                                      " holds a line feed: lines that end in LF alone must end "
-                                      "in CR LF")
-            << row.what;
-        EXPECT_EQ(failure.Path(), "logs/activity.log");
-      }
+      const std::string expected = row.fails_at == 0 ? ""
+                                                     : "log: line " + std::to_string(row.fails_at) +
+                                                           " holds a line feed: lines that end in "
+                                                           "LF alone must end in CR LF";
+      EXPECT_EQ(LineEndFailureOf(row.log, chunk), expected) << row.what;
     }
   }
 }
 
-// Why a log gave no dates, as far as its line ends tell: told of the lines read while no
-// first date was known, in bulk or one at a time.
-TEST(ActivityLogScanner, TellsOfLineEndsGoneWrongWhileNoDateIsKnown) {
+// A log that gives no date fails when its line ends went wrong, in bulk or one line at a
+// time, whatever pieces it is read in: it would give bulletins with no dates and next to
+// no counts. One whose line ends are right, or that gives a date, is read.
+TEST(ActivityLogScanner, ALogWithNoDateFailsWhenItsLineEndsWentWrong) {
+  const std::string cr_cr_lf =
+      "log: no connection line was examined, as its lines end in CR CR LF, as after converting "
+      "it twice, so every second line is empty";
+  const std::string line_feeds =
+      "log: no connection line was examined, as some of its lines hold line feeds, which end no "
+      "line";
   std::string twice;
-  for (int i = 0; twice.size() < 200'000; ++i) twice += "Connected at 2400 bps on 09-28-92\r\r\n";
+  while (twice.size() < 200'000) twice += kConnect + "\r\r\n";
+  std::string lone_crs;  // runs that end in a lone CR, now and then before CR LF
+  for (int i = 0; lone_crs.size() < 200'000; ++i) lone_crs += i % 997 == 0 ? "a\r\r\n" : "ab\r";
+  std::string right(200'000, 'y');
+  for (std::size_t at = 40; at < right.size(); at += 41) right.replace(at - 1, 2, "\r\n");
   struct Row {
     const char* what;
     std::string log;
-    bool line_feeds;
-    bool cr_cr_lf;
+    std::string fails;  // empty: read
   } rows[] = {
-      {"converted twice", twice, false, true},
-      {"converted twice, short", "Connected at 2400 bps on 09-28-92\r\r\n", false, true},
-      {"line feeds inside lines", "a\nConnected at 2400 bps on 09-28-92\r\nb\r\n", true, false},
-      {"CR LF, no connection line", "a\r\nb\r\nc\r\n\r\n", false, false},
-      {"a date found", "x\r\nConnected at 2400 bps on 09-28-92\r\r\na\nb\r\n", false, false},
+      {"converted twice", twice, cr_cr_lf},
+      {"converted twice, short", kConnect + "\r\r\n", cr_cr_lf},
+      {"converted twice, the last line read alone", "a\r\r\nb", cr_cr_lf},
+      {"lone CRs, and CR CR LF now and then", lone_crs, cr_cr_lf},
+      {"a CR CR LF whose first CR ends no line", "a\n\r\r\nb\r\n", line_feeds},
+      {"line feeds inside lines", "a\n" + kConnect + "\r\nb\r\n", line_feeds},
+      {"a line feed first", "\nab\r\n", line_feeds},
+      {"a line feed after a NUL after a CR", std::string("ab\r\0\ncd\r\n", 9), line_feeds},
+      {"both", "a\nb\r\r\nc\r\n", cr_cr_lf + ", and some of its lines hold line feeds, which end "
+                                             "no line"},
+      {"CR LF, no connection line", "a\r\nb\r\nc\r\n\r\n", ""},
+      {"CR LF, no connection line, long", right, ""},
+      {"lone CRs with an empty line", "a\r\rb\r\n", ""},
+      {"a date found", "x\r\n" + kConnect + "\r\r\na\nb\r\n", ""},
+      {"went wrong after a Ctrl-Z", "a\r\nb\r\n\x1a\r\r\nc\nd\r\n", ""},
   };
   for (const Row& row : rows) {
-    DoorTable doors = NamedDoors();
-    DateRange dates;
-    LineReader reader(MemorySource(row.log), "log");
-    const LogLineEnds seen = ActivityLogScanner(reader, doors, dates);
-    EXPECT_EQ(seen.line_feeds, row.line_feeds) << row.what;
-    EXPECT_EQ(seen.cr_cr_lf, row.cr_cr_lf) << row.what;
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{4093}, SIZE_MAX}) {
+      EXPECT_EQ(LineEndFailureOf(row.log, chunk), row.fails)
+          << row.what << ", read " << chunk << " at a time";
+    }
+  }
+  // One CR CR LF among lines that end in a lone CR, wherever the reads cut it: a run may
+  // end in its first CR before the CR LF is read.
+  for (std::size_t chunk : {std::size_t{5}, std::size_t{7}}) {
+    for (int before = 0; before < 12; ++before) {
+      std::string log;
+      for (int i = 0; i < before; ++i) log += "ab\r";
+      log += "a\r\r\n";
+      for (int i = 0; i < 50; ++i) log += "ab\r";
+      EXPECT_EQ(LineEndFailureOf(log, chunk), cr_cr_lf)
+          << before << " lines before, read " << chunk << " at a time";
+    }
   }
 }
 

@@ -21,25 +21,26 @@ using testing::ReferenceScan;
 class ScannerEquivalence : public testing::KernelTest {
  protected:
   // The scan of `log` with this kernel, read `reads` bytes at a time, fails where the
-  // plainest reading does (a last line that holds a line feed, once the whole log is
-  // read) and gives the same dates and the same count for every door. `readable` gets
-  // whether the plainest reading read the log.
+  // plainest reading does and for the same reason (a last line that holds a line feed,
+  // once the whole log is read; line ends gone wrong in a log that gave no date), and
+  // gives the same dates and the same count for every door. `end` gets how the plainest
+  // reading ended.
   void ExpectSameAsReference(const std::string& log, const DoorTable& names, std::size_t reads,
-                             const std::string& where, bool* readable = nullptr) {
+                             const std::string& where, testing::ScanEnd* end = nullptr) {
     DoorTable plain = names;
     DateRange plain_dates;
-    const bool plain_read = ReferenceScan(log, plain, plain_dates);
-    if (readable != nullptr) *readable = plain_read;
+    const testing::ScanEnd plain_end = ReferenceScan(log, plain, plain_dates);
+    if (end != nullptr) *end = plain_end;
     DoorTable doors = names;
     DateRange dates;
     LineReader reader(MemorySource(log, reads), "log");
-    bool read = true;
+    testing::ScanEnd scan_end;
     try {
       ActivityLogScanner(reader, doors, dates, Kernels());
-    } catch (const LineEndFailure&) {
-      read = false;
+    } catch (const LineEndFailure& failure) {
+      scan_end = testing::ScanEndOf(failure);
     }
-    ASSERT_EQ(read, plain_read) << where;
+    ASSERT_EQ(scan_end, plain_end) << where;
     ASSERT_EQ(dates.first, plain_dates.first) << where;
     ASSERT_EQ(dates.last, plain_dates.last) << where;
     for (int k = 1; k <= kDoorCount; ++k) {
@@ -207,16 +208,19 @@ TEST_P(ScannerEquivalence, EveryShapeOfLogWhole) {
     std::string end;     // what ends each line
     std::string inside;  // what stands inside each door and event line
     bool connections;
+    bool read;  // else it fails: its last line holds LF, or it gives no date (every
+                // second line empty) and its line ends went wrong
   } shapes[] = {
-      {"plain CR LF", "\r\n", "", true},
-      {"lone CR", "\r", "", true},
-      {"a NUL before every line end", std::string("\0\r\n", 3), "", true},
-      {"an LF CR pair inside lines", "\r\n", "\n\r", true},
-      {"no connection line", "\r\n", "", false},
-      {"a blank line after each", "\r\n\r\n", "", true},
-      {"converted twice", "\r\r\n", "", true},
-      {"LF lines after CR LF ones", "\r\n", "", true},
-      {"an LF inside lines", "\r\n", "\n", true},
+      {"plain CR LF", "\r\n", "", true, true},
+      {"lone CR", "\r", "", true, true},
+      {"a NUL before every line end", std::string("\0\r\n", 3), "", true, true},
+      {"an LF CR pair inside lines", "\r\n", "\n\r", true, true},
+      {"no connection line", "\r\n", "", false, true},
+      {"no connection line, an LF CR pair inside lines", "\r\n", "\n\r", false, false},
+      {"a blank line after each", "\r\n\r\n", "", true, true},
+      {"converted twice", "\r\r\n", "", true, false},
+      {"LF lines after CR LF ones", "\r\n", "", true, false},
+      {"an LF inside lines", "\r\n", "\n", true, true},
   };
   std::mt19937 random(1992);
   for (const Shape& shape : shapes) {
@@ -238,10 +242,10 @@ TEST_P(ScannerEquivalence, EveryShapeOfLogWhole) {
     for (int i = 0; appended && i < 2'000; ++i) {
       log += i % 7 == 0 ? "Connected at 2400 bps on 09-29-92\n" : "  DOOR #: 3 executed\n";
     }
-    bool readable = false;
+    testing::ScanEnd end;
     ASSERT_NO_FATAL_FAILURE(
-        ExpectSameAsReference(log, Names(false, false), SIZE_MAX, shape.what, &readable));
-    EXPECT_EQ(readable, !appended) << shape.what;
+        ExpectSameAsReference(log, Names(false, false), SIZE_MAX, shape.what, &end));
+    EXPECT_EQ(end.read, shape.read) << shape.what;
   }
 }
 
