@@ -48,12 +48,6 @@ std::string_view TrimLeadingBlanks(std::string_view text) {
   return first == std::string_view::npos ? std::string_view{} : text.substr(first);
 }
 
-std::size_t FindText(std::string_view text, std::string_view pattern) {
-  if (text.empty()) return 0;
-  std::size_t at = text.find(pattern);
-  return at == std::string_view::npos ? 0 : at + 1;
-}
-
 std::string_view TakeRight(std::string_view text, std::size_t n) {
   return n >= text.size() ? text : text.substr(text.size() - n);
 }

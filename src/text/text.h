@@ -18,10 +18,6 @@ std::string NumberText(float count);
 
 std::string_view TrimLeadingBlanks(std::string_view text);
 
-// 1-based position of the first occurrence, 0 when there is none. An empty text
-// gives 0 for any pattern; an empty pattern gives 1 in a non-empty text.
-std::size_t FindText(std::string_view text, std::string_view pattern);
-
 std::string_view TakeRight(std::string_view text, std::size_t n);
 
 // Whether the text is valid UTF-8 that holds at least one multi-byte sequence: most

@@ -15,6 +15,14 @@
 
 namespace brelvik::testing {
 
+// The rules' text search: the 1-based position of the first occurrence, 0 when there is
+// none. An empty text gives 0 for any pattern; an empty pattern gives 1 in a non-empty text.
+inline std::size_t FindText(std::string_view text, std::string_view pattern) {
+  if (text.empty()) return 0;
+  std::size_t at = text.find(pattern);
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
 inline bool ReferenceConnection(const std::string& line) {
   if (FindText(line, "bps on") == 0) return false;
   std::string_view year = TakeRight(line, 2);

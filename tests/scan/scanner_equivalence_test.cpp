@@ -53,6 +53,18 @@ INSTANTIATE_KERNEL_TESTS(ScannerEquivalence);
 
 TEST(Equivalence, EveryKernelThisMachineMustTestIsTested) { testing::ExpectEveryKernelTested(); }
 
+// The reference's own search, as the rules define it: a door text must not be found
+// inside a longer door number.
+TEST(Equivalence, TheReferenceSearchIsTheRulesOwn) {
+  using testing::FindText;
+  EXPECT_EQ(FindText("DOOR #: 11 executed", "DOOR #: 1 executed"), 0u);
+  EXPECT_EQ(FindText("x DOOR #: 1 executed", "DOOR #: 1 executed"), 3u);
+  EXPECT_EQ(FindText("", ""), 0u);
+  EXPECT_EQ(FindText("", "a"), 0u);
+  EXPECT_EQ(FindText("abc", ""), 1u);
+  EXPECT_EQ(FindText("abc", "C"), 0u);
+}
+
 // Every door named "DoorK"; with `blanks` every ninth not at all, with `shorts` every
 // thirteenth too short to count ("Q").
 DoorTable Names(bool blanks, bool shorts) {

@@ -36,17 +36,10 @@ TEST(NumberText, RoundsHalfUpAtTheSeventhDigit) {
   EXPECT_EQ(NumberText(10'000'004.0f), " 1E+07");
 }
 
-TEST(TextOperations, TrimFindTakeRight) {
+TEST(TextOperations, TrimTakeRight) {
   EXPECT_EQ(TrimLeadingBlanks("  a b "), "a b ");
   EXPECT_EQ(TrimLeadingBlanks("\t a"), "\t a");
   EXPECT_EQ(TrimLeadingBlanks("   "), "");
-
-  EXPECT_EQ(FindText("DOOR #: 11 executed", "DOOR #: 1 executed"), 0u);
-  EXPECT_EQ(FindText("x DOOR #: 1 executed", "DOOR #: 1 executed"), 3u);
-  EXPECT_EQ(FindText("", ""), 0u);
-  EXPECT_EQ(FindText("", "a"), 0u);
-  EXPECT_EQ(FindText("abc", ""), 1u);
-  EXPECT_EQ(FindText("abc", "C"), 0u);
 
   EXPECT_EQ(TakeRight("a", 2), "a");
   EXPECT_EQ(TakeRight("abc", 0), "");
