@@ -84,7 +84,7 @@ Result<FileName> CheckName(FileSystem& files, std::string_view name) {
   });
 }
 
-Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse use) {
+Result<FoundPath> FindPath(FileSystem& files, const FileName& name, NameUse use) {
   if (name.parent_levels > 0) {
     Result<int> depth = CurrentDirectoryDepth(files, name.drive);
     if (!depth) return depth.problem();
@@ -95,12 +95,14 @@ Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse us
   const std::size_t last = name.written.size() - 1;
   FileName found = name;  // each level as the host has it, once looked up
   const Problem missing{ProblemKind::kNotFound, files.Reason(ProblemKind::kNotFound)};
+  bool exists = false;
   for (std::size_t i = name.host_levels; i <= last; ++i) {
     const std::string dir = files.DirectoryPath(found, i);
     auto entry = FindEntry(files, dir, name.written[i], name.capitals[i]);
     if (!entry) return entry.problem();
     if (*entry) {
       found.written[i] = **entry;
+      exists = i == last;
       continue;
     }
     // The board would have cut the level to 8.3; on a host that keeps long names that
@@ -130,7 +132,7 @@ Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse us
     }
     if (i < last || use == NameUse::kOpenExisting) return missing;
   }
-  return files.DirectoryPath(found, last) + found.written[last];
+  return FoundPath{files.DirectoryPath(found, last) + found.written[last], exists};
 }
 
 }  // namespace brelvik

@@ -25,6 +25,10 @@ Result<FileName> CheckName(FileSystem& files, std::string_view name);
 // board would have read that other file. Otherwise a file that is to be created takes
 // its last level as written, and a missing directory on its way is named (kNotFound,
 // "there is no directory ..."); anything else is missing.
-Result<std::string> FindPath(FileSystem& files, const FileName& name, NameUse use);
+struct FoundPath {
+  std::string path;
+  bool exists = false;  // its last level names an entry (a dangling link counts)
+};
+Result<FoundPath> FindPath(FileSystem& files, const FileName& name, NameUse use);
 
 }  // namespace brelvik

@@ -124,7 +124,7 @@ class ReplacingSink : public ByteSink {
 
   FileSystem& files_;
   std::unique_ptr<WritableFile> file_;
-  std::unique_ptr<Directory> dir_;  // none when written in place
+  std::shared_ptr<Directory> dir_;  // none when written in place
   std::string dir_path_;
   std::string temp_;                // empty when written in place
   std::string target_;

@@ -54,6 +54,7 @@ struct FileStatus {
   // ask who else may write a file; another user's run has none.
   std::vector<AclEntry> acl;
   bool mount_root = false;  // mounted on its own (a bind mount of this file or directory)
+  friend bool operator==(const FileStatus&, const FileStatus&) = default;
 };
 
 inline constexpr std::uint32_t kStickyBit = 01000;
@@ -91,7 +92,8 @@ class Directory {
 
 // Where a path leads: the directory that holds its last entry, open, and that entry.
 struct Place {
-  std::unique_ptr<Directory> dir;
+  // Shared, so that the run can still ask after a bulletin's rename what has its name.
+  std::shared_ptr<Directory> dir;
   std::string dir_path;  // that directory, absolute and without links, for messages
   std::string name;      // the entry's name in it
   // The entry itself (for a kernel link, what it opens); none when nothing has the name.
