@@ -145,10 +145,6 @@ RunFiles::Resolved RunFiles::Take(std::string_view name, std::string_view role, 
   return Resolve(name, role, kind);
 }
 
-LineReader& RunFiles::OpenInput(std::string_view name, std::string_view role) {
-  return Open(Take(name, role, Role::kLog), LineEndFile::kSettings);
-}
-
 LineReader& RunFiles::OpenLog(std::string_view typed) {
   return Open(Take(typed, "activity log", Role::kLog), LineEndFile::kLog);
 }

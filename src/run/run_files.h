@@ -27,8 +27,6 @@ class RunFiles {
   // opened was most likely an option mistyped (`brelvik -h` outside a board).
   RunFiles(FileSystem& files, Warnings& warnings, std::string_view log_typed = {});
 
-  // A file the run reads, under the board's rules.
-  LineReader& OpenInput(std::string_view name, std::string_view role);
   // The activity log, `typed` as the user typed it, before the board's capitals.
   LineReader& OpenLog(std::string_view typed);
   // A settings file, looked up in the current directory, which messages name too

@@ -25,7 +25,7 @@ TEST_F(RunFilesTest, OpensFilesUnderTheNameRules) {
   files.AddFile("activity.log", "abc\r\n");
   files.AddDirectory("adir");
   files.AddFile("secret.log", "x\r\n", 0200);
-  EXPECT_EQ(run.OpenInput("ACTIVITY.LOG", "activity log").ReadLine(), "abc");
+  EXPECT_EQ(run.OpenLog("ACTIVITY.LOG").ReadLine(), "abc");
   run.Close();
   EXPECT_FALSE(run.IsOpen());
 
@@ -43,7 +43,7 @@ TEST_F(RunFilesTest, OpensFilesUnderTheNameRules) {
        "directory"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(FailureOf([&] { run.OpenInput(row.name, "activity log"); }), row.message);
+    EXPECT_EQ(FailureOf([&] { run.OpenLog(row.name); }), row.message);
     EXPECT_FALSE(run.IsOpen()) << row.name;
   }
   EXPECT_EQ(FailureOf([&] { run.OpenLog("-h"); }),
