@@ -15,37 +15,53 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of `dir` that names a level, none when no entry does. A directory that
-// cannot be read is a problem, never "no such entry": taking it for one would create a
-// second, differently-cased bulletin beside the existing one.
-Result<std::optional<std::string>> FindEntry(FileSystem& files, const std::string& dir,
-                                             const std::string& written,
-                                             const std::string& capitals) {
+// The directory that the first `levels` levels of `name` name as the host spells it,
+// ending in a separator, or empty.
+std::string DirectoryPath(const NameProbes& files, const FileName& name, std::size_t levels) {
+  if (files.Spelling() == NameHost::kWindows) {
+    std::string path = name.drive;
+    if (name.absolute) path += '\\';
+    for (int i = 0; i < name.parent_levels; ++i) path += "..\\";
+    for (std::size_t i = 0; i < levels; ++i) path += name.written[i] + '\\';
+    return path;
+  }
+  // Drive letters name the one tree.
+  std::string dir = name.absolute ? "/" : "";
+  for (int i = 0; i < name.parent_levels; ++i) dir += "../";
+  for (std::size_t i = 0; i < levels; ++i) dir += name.written[i] + "/";
+  return dir;
+}
+
+// The entry of `dir` that names a level, or kNotFound in the host's words when no entry
+// does. A directory that cannot be read is a problem, never "no such entry": taking it
+// for one would create a second, differently-cased bulletin beside the existing one.
+Result<std::string> FindEntry(NameProbes& files, const std::string& dir, const std::string& written,
+                              const std::string& capitals) {
   Result<FileStatus> found = files.Status(dir + written);
-  if (found) return std::optional<std::string>(written);
-  if (files.MatchesCaseItself()) {
+  if (found) return written;
+  if (files.Spelling() == NameHost::kWindows) {  // the host matches case itself
     // Not to be opened (in use without sharing) is not missing.
     if (!found.Is(ProblemKind::kNotFound)) found = files.EntryStatus(dir + written);
-    if (found) return std::optional<std::string>(written);
-    if (found.Is(ProblemKind::kNotFound)) return std::optional<std::string>();
+    if (found) return written;
     return found.problem();
   }
   if (found.Is(ProblemKind::kNotFound) && capitals != written) {
     found = files.Status(dir + capitals);
-    if (found) return std::optional<std::string>(capitals);
+    if (found) return capitals;
   }
   if (!found.Is(ProblemKind::kNotFound)) return found.problem();
-  Result<std::vector<std::string>> entries = files.ListDirectory(dir.empty() ? "." : dir);
+  Result<std::vector<std::string>> entries = files.ListDirectoryByPath(dir.empty() ? "." : dir);
   if (!entries) return entries.problem();
   std::optional<std::string> best;
   for (const std::string& candidate : *entries) {
     if (SameIgnoringCase(candidate, capitals) && (!best || candidate < *best)) best = candidate;
   }
-  return best;
+  if (best) return *best;
+  return found.problem();
 }
 
 // The levels of the current directory that a leading ".." may climb.
-Result<int> CurrentDirectoryDepth(FileSystem& files, std::string_view drive) {
+Result<int> CurrentDirectoryDepth(NameProbes& files, std::string_view drive) {
   Result<std::string> current = files.CurrentDirectory(drive);
   if (!current) return current.problem();
   std::string_view path = *current;
@@ -60,8 +76,8 @@ Result<int> CurrentDirectoryDepth(FileSystem& files, std::string_view drive) {
 
 // The directory that the first `levels` levels of `name` name, absolute where the host
 // says where the current directory is.
-std::string PlaceForMessages(FileSystem& files, const FileName& name, std::size_t levels) {
-  std::string dir = files.DirectoryPath(name, levels);
+std::string PlaceForMessages(NameProbes& files, const FileName& name, std::size_t levels) {
+  std::string dir = DirectoryPath(files, name, levels);
   if (!name.absolute) {
     Result<std::string> current = files.CurrentDirectory(name.drive);
     if (!current) return dir.empty() ? "the current directory" : dir;
@@ -74,17 +90,17 @@ std::string PlaceForMessages(FileSystem& files, const FileName& name, std::size_
 
 }  // namespace
 
-Result<FileName> CheckName(FileSystem& files, std::string_view name) {
+Result<FileName> CheckName(NameProbes& files, std::string_view name) {
   Result<std::string> unquoted = Unquoted(name);
   if (!unquoted) return unquoted.problem();
   return NormalizeFileName(*unquoted, [&files](const FileName& so_far, std::string_view level) {
-    std::string path = files.DirectoryPath(so_far, so_far.host_levels);
+    std::string path = DirectoryPath(files, so_far, so_far.host_levels);
     path += level;
     return files.EntryStatus(path).ok();
   });
 }
 
-Result<FoundPath> FindPath(FileSystem& files, const FileName& name, NameUse use) {
+Result<FoundPath> FindPath(NameProbes& files, const FileName& name, NameUse use) {
   if (name.parent_levels > 0) {
     Result<int> depth = CurrentDirectoryDepth(files, name.drive);
     if (!depth) return depth.problem();
@@ -94,23 +110,22 @@ Result<FoundPath> FindPath(FileSystem& files, const FileName& name, NameUse use)
   }
   const std::size_t last = name.written.size() - 1;
   FileName found = name;  // each level as the host has it, once looked up
-  const Problem missing{ProblemKind::kNotFound, files.Reason(ProblemKind::kNotFound)};
   bool exists = false;
   for (std::size_t i = name.host_levels; i <= last; ++i) {
-    const std::string dir = files.DirectoryPath(found, i);
-    auto entry = FindEntry(files, dir, name.written[i], name.capitals[i]);
-    if (!entry) return entry.problem();
-    if (*entry) {
-      found.written[i] = **entry;
+    const std::string dir = DirectoryPath(files, found, i);
+    Result<std::string> entry = FindEntry(files, dir, name.written[i], name.capitals[i]);
+    if (entry) {
+      found.written[i] = *entry;
       exists = i == last;
       continue;
     }
+    if (!entry.Is(ProblemKind::kNotFound)) return entry.problem();
     // The board would have cut the level to 8.3; on a host that keeps long names that
     // cut is another file, which is neither read nor replaced in the name's stead.
     if (!name.short_forms[i].empty()) {
-      auto other = FindEntry(files, dir, name.short_forms[i], name.short_forms[i]);
-      if (!other) return other.problem();
-      if (*other) {
+      Result<std::string> other = FindEntry(files, dir, name.short_forms[i], name.short_forms[i]);
+      if (!other && !other.Is(ProblemKind::kNotFound)) return other.problem();
+      if (other) {
         const std::string written = LookedUpName(name, i + 1);
         const std::string cut = ShortFormOf(name, i + 1);
         // A new bulletin beside the one the board wrote under its 8.3 name: both ways on.
@@ -130,9 +145,9 @@ Result<FoundPath> FindPath(FileSystem& files, const FileName& name, NameUse use)
       return Problem{ProblemKind::kNotFound, "there is no directory \"" + name.written[i] +
                                                  "\" in " + PlaceForMessages(files, found, i)};
     }
-    if (i < last || use == NameUse::kOpenExisting) return missing;
+    if (i < last || use == NameUse::kOpenExisting) return entry.problem();
   }
-  return FoundPath{files.DirectoryPath(found, last) + found.written[last], exists};
+  return FoundPath{DirectoryPath(files, found, last) + found.written[last], exists};
 }
 
 }  // namespace brelvik

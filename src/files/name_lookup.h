@@ -16,7 +16,7 @@ enum class NameUse { kOpenExisting, kCreateOrReplace };
 // The name under the board's rules, each level the host has exactly as written (a
 // dangling symbolic link counts: it is an entry) taken as it is; on Windows a name in
 // quotes is what stands between them.
-Result<FileName> CheckName(FileSystem& files, std::string_view name);
+Result<FileName> CheckName(NameProbes& files, std::string_view name);
 
 // The host's path for a name that passed the rules. Its host levels are taken as they
 // are; each other level is looked up as written, then in capitals, then as the first
@@ -29,6 +29,6 @@ struct FoundPath {
   std::string path;
   bool exists = false;  // its last level names an entry (a dangling link counts)
 };
-Result<FoundPath> FindPath(FileSystem& files, const FileName& name, NameUse use);
+Result<FoundPath> FindPath(NameProbes& files, const FileName& name, NameUse use);
 
 }  // namespace brelvik

@@ -36,10 +36,9 @@ void PushLevels(std::vector<std::string>& rest, const std::string& text) {
 
 class Walker {
  public:
-  Walker(FileSystem& files, const StepCheck& check) : files_(files), check_(check) {}
+  Walker(WalkPrimitives& files, const StepCheck& check) : files_(files), check_(check) {}
 
   Result<Place> Run(const std::string& path) {
-    if (path.empty()) return Problem{ProblemKind::kNotFound, files_.Reason(ProblemKind::kNotFound)};
     Result<WalkStart> start = files_.StartWalk(path);
     if (!start) return start.problem();
     if (auto entered = Enter(std::move(start->dir), start->dir_path); !entered) {
@@ -83,7 +82,6 @@ class Walker {
         if (++links > kMostLinks) return Problem{ProblemKind::kOther, "Too many levels of symbolic links"};
         Result<std::string> target = files_.ReadLinkAt(*at_, level);
         if (!target) return target.problem();
-        if (target->empty()) return Problem{ProblemKind::kNotFound, files_.Reason(ProblemKind::kNotFound)};
         if (auto checked = Check(StepKind::kLink, entry_path, *entry, &*target); !checked) {
           return checked.problem();
         }
@@ -164,7 +162,7 @@ class Walker {
     return Place{std::move(at_), Shown(at_path_), std::move(name), std::move(entry), kernel_link};
   }
 
-  FileSystem& files_;
+  WalkPrimitives& files_;
   const StepCheck& check_;
   std::unique_ptr<Directory> at_;
   std::string at_path_;  // where the walk stands, ending in a separator
@@ -173,7 +171,7 @@ class Walker {
 
 }  // namespace
 
-Result<Place> Walk(FileSystem& files, const std::string& path, const StepCheck& check) {
+Result<Place> Walk(WalkPrimitives& files, const std::string& path, const StepCheck& check) {
   return Walker(files, check).Run(path);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The one walk from a path to the file it names, over the host's primitives
-// (FileSystem::StartWalk and the *At calls): each directory opened in the one before
+// (WalkPrimitives: StartWalk and the *At calls): each directory opened in the one before
 // without following a link, each link read and followed by the walk itself, so that what
 // is checked is what is used. Every step is handed to a predicate (files/trust.h) that
 // may refuse it; the same walk runs on every host and on the file system in memory.
@@ -33,6 +33,6 @@ using StepCheck = std::function<Result<void>(const WalkStep& step)>;
 
 // Where `path` leads. The last level need not exist; the levels before it must. A link
 // at the last level is followed too, up to a kernel link (Place::kernel_link).
-Result<Place> Walk(FileSystem& files, const std::string& path, const StepCheck& check = {});
+Result<Place> Walk(WalkPrimitives& files, const std::string& path, const StepCheck& check = {});
 
 }  // namespace brelvik

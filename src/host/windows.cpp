@@ -373,6 +373,7 @@ std::string PathOf(const Place& place) { return PathOf(*place.dir) + place.name;
 // No owners to check and no links to follow: the walk starts in the directory the name's
 // last separator ends, and takes its last level there.
 Result<WalkStart> DiskFileSystem::StartWalk(const std::string& path) {
+  if (path.empty()) return ProblemOf(ERROR_FILE_NOT_FOUND);
   std::size_t cut = path.find_last_of("\\/:");
   std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   WalkStart start;
@@ -419,7 +420,7 @@ Result<FileStatus> DiskFileSystem::KernelLinkTargetAt(Directory&, const std::str
 }
 
 Result<std::vector<std::string>> DiskFileSystem::ListDirectory(Directory& dir) {
-  return ListDirectory(PathOf(dir));
+  return ListDirectoryByPath(PathOf(dir));
 }
 
 Result<OpenedFile> DiskFileSystem::OpenForReading(const Place& place,
@@ -505,7 +506,7 @@ Result<FileStatus> DiskFileSystem::EntryStatus(const std::string& path) {
   return status;
 }
 
-Result<std::vector<std::string>> DiskFileSystem::ListDirectory(const std::string& directory) {
+Result<std::vector<std::string>> DiskFileSystem::ListDirectoryByPath(const std::string& directory) {
   WIN32_FIND_DATAA found{};
   std::string pattern = (directory.empty() ? std::string(".") : directory) + "\\*";
   HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
@@ -550,7 +551,9 @@ Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(Directory& dir,
   return std::unique_ptr<FileLock>(std::make_unique<HandleLock>(std::move(handle), id));
 }
 
-Result<void> DiskFileSystem::CheckWritable(Directory& dir, const std::string& name) {
+Result<void> DiskFileSystem::CheckWritable(Directory& dir, const std::string& name,
+                                           FileKind kind) {
+  if (kind == FileKind::kDirectory) return kIsADirectory;
   // Refused as emptying it in place would be (read-only, in use), and nothing changed. The
   // attribute is asked first: an administrator's open (and wine's, as root) may ignore it.
   const std::string path = PathOf(dir) + name;
@@ -601,33 +604,6 @@ std::string DiskFileSystem::GroupName(std::uint32_t group) const {
 // No groups are asked about: no file here has another owner.
 bool DiskFileSystem::OnlyRootIn(std::uint32_t) const { return false; }
 
-bool DiskFileSystem::MatchesCaseItself() const { return true; }
-
-std::string DiskFileSystem::DirectoryPath(const FileName& name, std::size_t levels) const {
-  std::string path = name.drive;
-  if (name.absolute) path += '\\';
-  for (int i = 0; i < name.parent_levels; ++i) path += "..\\";
-  for (std::size_t i = 0; i < levels; ++i) path += name.written[i] + '\\';
-  return path;
-}
-
-std::string DiskFileSystem::Reason(ProblemKind kind) const {
-  switch (kind) {
-    case ProblemKind::kNotFound:
-      return ErrorText(ERROR_FILE_NOT_FOUND);
-    case ProblemKind::kExists:
-      return ErrorText(ERROR_FILE_EXISTS);
-    case ProblemKind::kDenied:
-      return ErrorText(ERROR_ACCESS_DENIED);
-    case ProblemKind::kIsDirectory:
-      return kIsADirectory.reason;
-    case ProblemKind::kInvalidName:
-    case ProblemKind::kUntrusted:
-    case ProblemKind::kBusy:
-    case ProblemKind::kOther:
-      break;
-  }
-  return ErrorText(ERROR_INVALID_PARAMETER);
-}
+NameHost DiskFileSystem::Spelling() const { return NameHost::kWindows; }
 
 }  // namespace brelvik

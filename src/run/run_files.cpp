@@ -204,7 +204,6 @@ LineReader& RunFiles::Open(Resolved resolved, LineEndFile kind) {
   if (!resolved.checked) resolved.Fail(resolved.checked.problem().reason);
   if (!resolved.place) resolved.Fail(resolved.place.problem().reason);
   const Place& place = *resolved.place;
-  if (!place.entry) resolved.Fail(files_.Reason(ProblemKind::kNotFound));
   auto opened = files_.OpenForReading(place, resolved.description);
   if (!opened) resolved.Fail(opened.problem().reason);
   // What was opened is what counts (a kernel link's file is only known now).
