@@ -7,14 +7,6 @@ namespace brelvik {
 
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Capital(a[i]) != Capital(b[i])) return false;
-  }
-  return true;
-}
-
 // The directory that the first `levels` levels of `name` name as the host spells it,
 // ending in a separator, or empty.
 std::string DirectoryPath(const NameProbes& files, const FileName& name, std::size_t levels) {

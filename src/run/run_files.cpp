@@ -48,11 +48,6 @@ std::string HelpHint(std::string_view log_typed) {
   return LooksLikeAnOption(log_typed) ? " (brelvik --help shows how to call it)" : "";
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return Capital(x) == Capital(y); });
-}
-
 }  // namespace
 
 RunFiles::RunFiles(FileSystem& files, Warnings& warnings, std::string_view log_typed)
