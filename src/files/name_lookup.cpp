@@ -102,7 +102,7 @@ Result<FoundPath> FindPath(NameProbes& files, const FileName& name, NameUse use)
   }
   const std::size_t last = name.written.size() - 1;
   FileName found = name;  // each level as the host has it, once looked up
-  bool exists = false;
+  bool exists = name.host_levels == name.written.size();  // the host has it as written
   for (std::size_t i = name.host_levels; i <= last; ++i) {
     const std::string dir = DirectoryPath(files, found, i);
     Result<std::string> entry = FindEntry(files, dir, name.written[i], name.capitals[i]);
