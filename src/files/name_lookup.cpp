@@ -1,5 +1,6 @@
 #include "files/name_lookup.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -27,22 +28,18 @@ std::string DirectoryPath(const NameProbes& files, const FileName& name, std::si
 // The entry of `dir` that names a level, or kNotFound in the host's words when no entry
 // does. A directory that cannot be read is a problem, never "no such entry": taking it
 // for one would create a second, differently-cased bulletin beside the existing one.
-Result<std::string> FindEntry(NameProbes& files, const std::string& dir, const std::string& written,
+Result<std::string> FindEntry(FileSystem& files, Directory& dir, const std::string& written,
                               const std::string& capitals) {
-  Result<FileStatus> found = files.Status(dir + written);
+  Result<FileStatus> found = files.StatusAt(dir, written);
   if (found) return written;
-  if (files.Spelling() == NameHost::kWindows) {  // the host matches case itself
-    // Not to be opened (in use without sharing) is not missing.
-    if (!found.Is(ProblemKind::kNotFound)) found = files.EntryStatus(dir + written);
-    if (found) return written;
-    return found.problem();
-  }
+  // Not to be opened (in use without sharing) is not missing, and the host matches case.
+  if (files.Spelling() == NameHost::kWindows) return found.problem();
   if (found.Is(ProblemKind::kNotFound) && capitals != written) {
-    found = files.Status(dir + capitals);
+    found = files.StatusAt(dir, capitals);
     if (found) return capitals;
   }
   if (!found.Is(ProblemKind::kNotFound)) return found.problem();
-  Result<std::vector<std::string>> entries = files.ListDirectoryByPath(dir.empty() ? "." : dir);
+  Result<std::vector<std::string>> entries = files.ListDirectory(dir);
   if (!entries) return entries.problem();
   std::optional<std::string> best;
   for (const std::string& candidate : *entries) {
@@ -92,7 +89,8 @@ Result<FileName> CheckName(NameProbes& files, std::string_view name) {
   });
 }
 
-Result<FoundPath> FindPath(NameProbes& files, const FileName& name, NameUse use) {
+Result<Located> Locate(FileSystem& files, const FileName& name, NameUse use,
+                       const StepCheck& check, bool* found_last) {
   if (name.parent_levels > 0) {
     Result<int> depth = CurrentDirectoryDepth(files, name.drive);
     if (!depth) return depth.problem();
@@ -101,15 +99,22 @@ Result<FoundPath> FindPath(NameProbes& files, const FileName& name, NameUse use)
     }
   }
   const std::size_t last = name.written.size() - 1;
+  // The walk starts where the host's levels lead, and its last level at the latest.
+  const std::size_t first = std::min(name.host_levels, last);
   FileName found = name;  // each level as the host has it, once looked up
   bool exists = name.host_levels == name.written.size();  // the host has it as written
-  for (std::size_t i = name.host_levels; i <= last; ++i) {
-    const std::string dir = DirectoryPath(files, found, i);
+  bool unused = false;
+  bool& told = found_last != nullptr ? *found_last : unused;
+  told = exists;
+  auto find = [&](Directory& dir, std::size_t index) -> Result<std::string> {
+    const std::size_t i = first + index;
+    if (i < name.host_levels) return name.written[i];
     Result<std::string> entry = FindEntry(files, dir, name.written[i], name.capitals[i]);
     if (entry) {
       found.written[i] = *entry;
       exists = i == last;
-      continue;
+      told = exists;
+      return entry;
     }
     if (!entry.Is(ProblemKind::kNotFound)) return entry.problem();
     // The board would have cut the level to 8.3; on a host that keeps long names that
@@ -138,8 +143,15 @@ Result<FoundPath> FindPath(NameProbes& files, const FileName& name, NameUse use)
                                                  "\" in " + PlaceForMessages(files, found, i)};
     }
     if (i < last || use == NameUse::kOpenExisting) return entry.problem();
-  }
-  return FoundPath{DirectoryPath(files, found, last) + found.written[last], exists};
+    return name.written[i];  // made under its name as written
+  };
+  std::string start = DirectoryPath(files, name, first);
+  if (start.empty()) start = ".";
+  const std::vector<std::string> levels(
+      name.written.begin() + static_cast<std::ptrdiff_t>(first), name.written.end());
+  Result<Place> place = Walk(files, start, check, levels, find);
+  if (!place) return place.problem();
+  return Located{std::move(*place), DirectoryPath(files, found, last) + found.written[last], exists};
 }
 
 }  // namespace brelvik

@@ -116,6 +116,7 @@ struct WalkStart {
   std::string dir_path;  // that directory for messages, ending in a separator
   std::vector<std::string> levels;
   bool relative = false;  // `dir` is the current directory, whose own levels are above it
+  char separator = '/';   // what joins the levels in messages
 };
 
 // The walk's primitives: files/walk.h takes a path level by level over them, so that
@@ -145,15 +146,13 @@ class WalkPrimitives {
   virtual Result<FileStatus> KernelLinkTargetAt(Directory& dir, const std::string& name) = 0;
 };
 
-// Names by path, for the lookup of a board's name (files/name_lookup.h).
+// What the lookup of a board's name asks besides the walk (files/name_lookup.h).
 class NameProbes {
  public:
   virtual ~NameProbes() = default;
-  // What `path` names, symbolic links followed.
-  virtual Result<FileStatus> Status(const std::string& path) = 0;
-  // The entry itself, a link not followed: whether an entry has exactly this name.
+  // The entry `path` names itself, a link not followed: whether the host has a name
+  // exactly as written, before the board's rules are asked.
   virtual Result<FileStatus> EntryStatus(const std::string& path) = 0;
-  virtual Result<std::vector<std::string>> ListDirectoryByPath(const std::string& directory) = 0;
   // The current directory (of `drive`, on a host that has drives).
   virtual Result<std::string> CurrentDirectory(std::string_view drive = {}) = 0;
   // How this host's paths are spelt: POSIX's (`/`, case kept, no drives) or Windows'
@@ -222,9 +221,7 @@ class FileSystem : public WalkPrimitives,
 // This host's disk: posix.cpp or windows.cpp.
 class DiskFileSystem : public FileSystem {
  public:
-  Result<FileStatus> Status(const std::string& path) override;
   Result<FileStatus> EntryStatus(const std::string& path) override;
-  Result<std::vector<std::string>> ListDirectoryByPath(const std::string& directory) override;
   Result<std::string> CurrentDirectory(std::string_view drive = {}) override;
   Result<WalkStart> StartWalk(const std::string& path) override;
   Result<std::unique_ptr<Directory>> OpenRoot() override;

@@ -678,12 +678,6 @@ Result<FileStatus> StatusOfFd(int fd) { return FullStatusAt(fd, ""); }
 
 }  // namespace
 
-Result<FileStatus> DiskFileSystem::Status(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return ProblemOf(errno);
-  return StatusOf(info);
-}
-
 Result<FileStatus> DiskFileSystem::EntryStatus(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return ProblemOf(errno);
@@ -708,10 +702,6 @@ Result<std::vector<std::string>> ListStream(DIR* opened) {
 }
 
 }  // namespace
-
-Result<std::vector<std::string>> DiskFileSystem::ListDirectoryByPath(const std::string& directory) {
-  return ListStream(::opendir(directory.empty() ? "." : directory.c_str()));
-}
 
 Result<std::vector<std::string>> DiskFileSystem::ListDirectory(Directory& dir) {
   Fd readable = Readable(dir);

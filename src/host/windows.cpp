@@ -356,6 +356,42 @@ constexpr std::uint32_t kTheUser = 1;
 
 namespace {
 
+// What `path` names, as a handle opened on it says.
+Result<FileStatus> StatusByPath(const std::string& path) {
+  Handle handle(::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.IsOpen()) return LastProblem();
+  FileStatus status;
+  status.owner = kTheUser;
+  if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
+    status.kind = FileKind::kOther;
+    return status;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle.Get(), &info)) return LastProblem();
+  status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory
+                                                                       : FileKind::kRegular;
+  status.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  status.id = {info.dwVolumeSerialNumber,
+               (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return status;
+}
+
+Result<std::vector<std::string>> ListByPath(const std::string& directory) {
+  WIN32_FIND_DATAA found{};
+  std::string pattern = (directory.empty() ? std::string(".") : directory) + "\\*";
+  HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return LastProblem();
+  std::vector<std::string> names;
+  do {
+    names.emplace_back(found.cFileName);
+  } while (::FindNextFileA(search, &found));
+  DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) return ProblemOf(error);
+  return names;
+}
+
 // A directory on Windows is its path as the name gave it ("C:\BBS\", or empty for the
 // current one): a folder a run has open cannot be renamed under it, so no handle is
 // needed to keep the name meaning the folder that was looked at.
@@ -380,6 +416,7 @@ Result<WalkStart> DiskFileSystem::StartWalk(const std::string& path) {
   std::string name = path.substr(dir.size());
   start.levels.push_back(name.empty() ? "." : name);
   start.dir_path = dir;
+  start.separator = '\\';
   start.dir = std::make_unique<PathDirectory>(std::move(dir));
   return start;
 }
@@ -400,7 +437,7 @@ Result<std::unique_ptr<Directory>> DiskFileSystem::OpenDirectoryAt(Directory& di
 
 Result<FileStatus> DiskFileSystem::StatusAt(Directory& dir, const std::string& name) {
   if (!name.empty()) return EntryStatus(PathOf(dir) + name);
-  if (Result<FileStatus> status = Status(PathOf(dir).empty() ? "." : PathOf(dir))) return status;
+  if (Result<FileStatus> status = StatusByPath(PathOf(dir).empty() ? "." : PathOf(dir))) return status;
   // A folder that cannot be opened as itself (a drive's current folder, "C:") is still
   // where its names are: nothing here asks more of it.
   FileStatus folder;
@@ -420,7 +457,7 @@ Result<FileStatus> DiskFileSystem::KernelLinkTargetAt(Directory&, const std::str
 }
 
 Result<std::vector<std::string>> DiskFileSystem::ListDirectory(Directory& dir) {
-  return ListDirectoryByPath(PathOf(dir));
+  return ListByPath(PathOf(dir));
 }
 
 Result<OpenedFile> DiskFileSystem::OpenForReading(const Place& place,
@@ -433,7 +470,7 @@ Result<OpenedFile> DiskFileSystem::OpenForReading(const Place& place,
   Handle handle(::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!handle.IsOpen()) return LastProblem();
-  Result<FileStatus> status = Status(path);
+  Result<FileStatus> status = StatusByPath(path);
   if (!status) return status.problem();
   return OpenedFile{std::make_unique<HandleSource>(std::move(handle), description), *status};
 }
@@ -474,30 +511,11 @@ Result<void> DiskFileSystem::Remove(Directory& dir, const std::string& name) {
   return {};
 }
 
-Result<FileStatus> DiskFileSystem::Status(const std::string& path) {
-  Handle handle(::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle.IsOpen()) return LastProblem();
-  FileStatus status;
-  status.owner = kTheUser;
-  if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
-    status.kind = FileKind::kOther;
-    return status;
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle.Get(), &info)) return LastProblem();
-  status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory
-                                                                       : FileKind::kRegular;
-  status.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-  status.id = {info.dwVolumeSerialNumber,
-               (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-  return status;
-}
 
 Result<FileStatus> DiskFileSystem::EntryStatus(const std::string& path) {
   DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastProblem();
-  if (Result<FileStatus> status = Status(path)) return status;
+  if (Result<FileStatus> status = StatusByPath(path)) return status;
   // There, though it cannot be opened (a file in use without sharing): no identity.
   FileStatus status;
   const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -506,20 +524,6 @@ Result<FileStatus> DiskFileSystem::EntryStatus(const std::string& path) {
   return status;
 }
 
-Result<std::vector<std::string>> DiskFileSystem::ListDirectoryByPath(const std::string& directory) {
-  WIN32_FIND_DATAA found{};
-  std::string pattern = (directory.empty() ? std::string(".") : directory) + "\\*";
-  HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return LastProblem();
-  std::vector<std::string> names;
-  do {
-    names.emplace_back(found.cFileName);
-  } while (::FindNextFileA(search, &found));
-  DWORD error = ::GetLastError();
-  ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) return ProblemOf(error);
-  return names;
-}
 
 namespace {
 

@@ -79,22 +79,25 @@ RunFiles::Resolved RunFiles::Resolve(std::string_view name, std::string_view rol
   resolved.description = kind == Role::kSettings ? SettingsDescription(name, role)
                                                  : DescriptionOf(name, checked, role);
   if (!checked) return resolved;
-  resolved.stage = Stage::kLookup;
-  Result<FoundPath> found = FindPath(files_, *checked, resolved.use);
-  // A bulletin not there yet is made under its name as written (once its directory is
-  // there): the rules' form would name a file that is never made.
-  if (kind == Role::kBulletin && (found ? !found->exists : found.Is(ProblemKind::kNotFound))) {
-    resolved.description = FileDescription(role, ShownName(name, checked));
-  }
-  if (!found) {
-    resolved.place = found.problem();
-    return resolved;
-  }
-  resolved.path = found->path;
   resolved.stage = Stage::kWalk;
   CheckInterrupt();
-  resolved.place = Walk(files_, resolved.path,
-                        SafeSteps(files_, kind == Role::kBulletin ? FileUse::kWrite : FileUse::kRead));
+  bool found = false;
+  Result<Located> located =
+      Locate(files_, *checked, resolved.use,
+             SafeSteps(files_, kind == Role::kBulletin ? FileUse::kWrite : FileUse::kRead), &found);
+  // A bulletin not there yet, or not seen for a step refused on its way, is made under its
+  // name as written (once its directory is there): the rules' form would name a file
+  // that is never made.
+  if (kind == Role::kBulletin && !found &&
+      (located || located.Is(ProblemKind::kNotFound) || located.Is(ProblemKind::kUntrusted))) {
+    resolved.description = FileDescription(role, ShownName(name, checked));
+  }
+  if (!located) {
+    resolved.place = located.problem();
+    return resolved;
+  }
+  resolved.path = std::move(located->path);
+  resolved.place = std::move(located->place);
   if (resolved.place) resolved.stage = Stage::kPlace;
   return resolved;
 }
@@ -167,13 +170,13 @@ void RunFiles::RefuseAhead(std::string_view log_typed, std::string_view plain,
     switch (resolved.stage) {
       case Stage::kName:  // one whose 8.3 form is another file among them
         resolved.Refuse(resolved.checked.problem());
-      case Stage::kLookup:  // its 8.3 form another file, or a directory on its way missing
-        if (resolved.place.Is(ProblemKind::kInvalidName) || resolved.place.Is(ProblemKind::kNotFound)) {
+      case Stage::kWalk:
+        // Its 8.3 form another file, a directory on its way missing, or a step another
+        // user could have laid.
+        if (resolved.place.Is(ProblemKind::kInvalidName) || resolved.place.Is(ProblemKind::kNotFound) ||
+            resolved.place.Is(ProblemKind::kUntrusted)) {
           resolved.Refuse(resolved.place.problem());
         }
-        break;
-      case Stage::kWalk:
-        if (resolved.place.Is(ProblemKind::kUntrusted)) resolved.Refuse(resolved.place.problem());
         break;
       case Stage::kPlace:
         // One that would refuse the output (a directory, read-only) is known now too.

@@ -57,7 +57,7 @@ class RunFiles {
   };
   enum class Role { kSettings, kLog, kBulletin };
   // Where the name went wrong, for what RefuseAhead tells and what it leaves to the open.
-  enum class Stage { kName, kLookup, kWalk, kPlace };
+  enum class Stage { kName, kWalk, kPlace };
 
   // A name checked under the board's rules, found on the host and walked to, once: its
   // description, its host path and its place, or the problem that stopped it.

@@ -23,7 +23,7 @@ std::string Found(const char* name, NameUse use) {
   DiskFileSystem disk;
   Result<FileName> checked = NormalizeFileName(name);
   if (!checked) return "invalid: " + checked.problem().reason;
-  Result<FoundPath> path = FindPath(disk, *checked, use);
+  Result<Located> path = Locate(disk, *checked, use);
   return path ? path->path : "error: " + path.problem().reason;
 }
 

@@ -16,7 +16,7 @@ using testing::MemoryFileSystem;
 std::string Found(MemoryFileSystem& files, const std::string& name, NameUse use) {
   Result<FileName> checked = CheckName(files, name);
   if (!checked) return "invalid: " + checked.problem().reason;
-  Result<FoundPath> path = FindPath(files, *checked, use);
+  Result<Located> path = Locate(files, *checked, use);
   return path ? path->path : "error: " + path.problem().reason;
 }
 

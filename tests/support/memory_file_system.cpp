@@ -328,12 +328,6 @@ Result<FileStatus> MemoryFileSystem::EntryStatus(const std::string& path) {
   return StatusOfNode(*resolved);
 }
 
-Result<std::vector<std::string>> MemoryFileSystem::ListDirectoryByPath(const std::string& directory) {
-  auto resolved = Resolve(directory.empty() ? "." : directory, true);
-  if (!resolved) return resolved.problem();
-  MemoryDirectory dir(*resolved);
-  return ListDirectory(dir);
-}
 
 Result<std::string> MemoryFileSystem::CurrentDirectory(std::string_view) { return current_; }
 

@@ -53,10 +53,10 @@ class MemoryFileSystem : public FileSystem {
   std::string DeviceBytes(const std::string& path) const;
   // A file that CreateNew made, and whose writer has not gone.
   bool IsHeld(const std::string& path) const;
+  // What `path` names, links followed: for a test to compare with what a walk found.
+  Result<FileStatus> Status(const std::string& path);
 
-  Result<FileStatus> Status(const std::string& path) override;
   Result<FileStatus> EntryStatus(const std::string& path) override;
-  Result<std::vector<std::string>> ListDirectoryByPath(const std::string& directory) override;
   Result<std::string> CurrentDirectory(std::string_view drive = {}) override;
   Result<WalkStart> StartWalk(const std::string& path) override;
   Result<std::unique_ptr<Directory>> OpenRoot() override;
