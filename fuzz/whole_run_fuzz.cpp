@@ -93,7 +93,7 @@ int RunOne(const std::uint8_t* data, std::size_t size, std::string& name_line,
   brelvik::Warnings warnings;
   brelvik::RunFiles file(disk, warnings);
   brelvik::DoorTable doors;
-  brelvik::ReadDoorList(file.OpenInput(brelvik::kDoorListFile, "door list"), doors);
+  brelvik::ReadDoorList(file.OpenSettings(brelvik::kDoorListFile, "door list"), doors);
   file.Close();
   for (int pair = 1; pair <= 40; ++pair) {
     if (doors.Door(2 * pair - 1).name.empty()) continue;

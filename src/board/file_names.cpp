@@ -124,6 +124,11 @@ Result<std::string> Unquoted(std::string_view name, NameHost host) {
 
 char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return Capital(x) == Capital(y); });
+}
+
 Result<FileName> NormalizeFileName(std::string_view name, const ExactEntryProbe& exact,
                                    NameHost host) {
   FileName out;

@@ -87,5 +87,7 @@ std::string ShortFormOf(const FileName& name, std::size_t levels = kAllLevels);
 
 // Letters a to z in capitals, every other byte as it is.
 char Capital(char c);
+// Whether two names differ at most in the case of a to z, as the board reads names.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace brelvik

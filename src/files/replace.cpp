@@ -124,7 +124,7 @@ class ReplacingSink : public ByteSink {
 
   FileSystem& files_;
   std::unique_ptr<WritableFile> file_;
-  std::unique_ptr<Directory> dir_;  // none when written in place
+  std::shared_ptr<Directory> dir_;  // none when written in place
   std::string dir_path_;
   std::string temp_;                // empty when written in place
   std::string target_;
@@ -220,13 +220,11 @@ bool IsTemporaryName(const std::string& name, const std::string& entry) {
 
 Result<void> CheckTakesOutput(FileSystem& files, const Place& place) {
   if (place.kernel_link || !place.entry) return {};
-  if (place.entry->kind == FileKind::kDirectory) {
-    return Problem{ProblemKind::kIsDirectory, files.Reason(ProblemKind::kIsDirectory)};
-  }
-  if (place.entry->kind != FileKind::kRegular) return {};
-  // Refused as emptying it in place would be (read-only, in use as a program, on a
-  // read-only disk), without opening it: a watcher must not see it written.
-  return files.CheckWritable(*place.dir, place.name);
+  const FileKind kind = place.entry->kind;
+  if (kind != FileKind::kRegular && kind != FileKind::kDirectory) return {};
+  // Refused as emptying it in place would be (a directory, read-only, in use as a
+  // program, on a read-only disk), without opening it: a watcher must not see it written.
+  return files.CheckWritable(*place.dir, place.name, kind);
 }
 
 std::unique_ptr<ByteSink> CreateOutput(FileSystem& files, Place place,

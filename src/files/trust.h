@@ -32,16 +32,16 @@ enum class FileUse {
 // one may: the owning group unless it is root's and holds no other user, others, and
 // each entry of its access ACL after the mask (a named user but root, a named group by
 // the owning group's rule).
-std::string WhoElseMayWrite(const FileSystem& files, const FileStatus& file);
+std::string WhoElseMayWrite(const Users& users, const FileStatus& file);
 
 // The walk's predicate for a file used so: a kUntrusted problem for a step another user
 // could have laid, naming the level, its owner and mode (and a link's target), and, as
 // root, how to run as the board's user.
-StepCheck SafeSteps(FileSystem& files, FileUse use);
+StepCheck SafeSteps(const Users& users, FileUse use);
 
 // The same test for a file once it is open, on what its descriptor says it is, in the
 // directory `holder` (the walk's place).
-Result<void> CheckOpened(FileSystem& files, const std::string& path, const FileStatus& opened,
+Result<void> CheckOpened(const Users& users, const std::string& path, const FileStatus& opened,
                          const FileStatus& holder, FileUse use);
 
 }  // namespace brelvik

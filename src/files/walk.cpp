@@ -23,23 +23,31 @@ std::string ParentPath(const std::string& dir_path) {
   return slash == std::string::npos ? "/" : dir_path.substr(0, slash + 1);
 }
 
+constexpr std::size_t kNotLookedUp = static_cast<std::size_t>(-1);
+
+// A level still to take: as it is, or (`found`) one of the walk's own, given to its find.
+struct Level {
+  std::string name;
+  std::size_t found = kNotLookedUp;
+};
+
 // A link's target, split; its levels go on `rest`, the next one last.
-void PushLevels(std::vector<std::string>& rest, const std::string& text) {
+void PushLevels(std::vector<Level>& rest, const std::string& text) {
   std::vector<std::string> levels;
   for (std::size_t at = 0; at <= text.size();) {
     std::size_t slash = std::min(text.find('/', at), text.size());
     if (slash > at) levels.push_back(text.substr(at, slash - at));
     at = slash + 1;
   }
-  rest.insert(rest.end(), levels.rbegin(), levels.rend());
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) rest.push_back({*level});
 }
 
 class Walker {
  public:
-  Walker(FileSystem& files, const StepCheck& check) : files_(files), check_(check) {}
+  Walker(WalkPrimitives& files, const StepCheck& check) : files_(files), check_(check) {}
 
-  Result<Place> Run(const std::string& path) {
-    if (path.empty()) return Problem{ProblemKind::kNotFound, files_.Reason(ProblemKind::kNotFound)};
+  Result<Place> Run(const std::string& path, const std::vector<std::string>& own,
+                    const LevelFind& find) {
     Result<WalkStart> start = files_.StartWalk(path);
     if (!start) return start.problem();
     if (auto entered = Enter(std::move(start->dir), start->dir_path); !entered) {
@@ -50,9 +58,15 @@ class Walker {
     } else if (auto checked = Check(StepKind::kStart, Shown(at_path_), *at_status_); !checked) {
       return checked.problem();
     }
-    std::vector<std::string> rest(start->levels.rbegin(), start->levels.rend());
+    std::vector<Level> rest;
+    for (std::size_t i = own.size(); i-- > 0;) rest.push_back({own[i], i});
+    for (auto level = start->levels.rbegin(); level != start->levels.rend(); ++level) {
+      rest.push_back({*level});
+    }
+    const char separator = start->separator;
     for (int links = 0; !rest.empty();) {
-      std::string level = std::move(rest.back());
+      std::string level;
+      if (Result<void> named = NameOf(rest.back(), find, level); !named) return named.problem();
       rest.pop_back();
       if (level == ".") continue;
       if (level == "..") {
@@ -83,7 +97,6 @@ class Walker {
         if (++links > kMostLinks) return Problem{ProblemKind::kOther, "Too many levels of symbolic links"};
         Result<std::string> target = files_.ReadLinkAt(*at_, level);
         if (!target) return target.problem();
-        if (target->empty()) return Problem{ProblemKind::kNotFound, files_.Reason(ProblemKind::kNotFound)};
         if (auto checked = Check(StepKind::kLink, entry_path, *entry, &*target); !checked) {
           return checked.problem();
         }
@@ -108,7 +121,7 @@ class Walker {
       auto next = files_.OpenDirectoryAt(*at_, level);
       if (!next) return next.problem();
       std::optional<FileStatus> holder = at_status_;
-      if (auto entered = Enter(std::move(*next), entry_path + "/"); !entered) {
+      if (auto entered = Enter(std::move(*next), entry_path + separator); !entered) {
         return entered.problem();
       }
       if (auto checked = Check(StepKind::kDirectory, entry_path, *at_status_, nullptr, false, &*holder);
@@ -121,6 +134,18 @@ class Walker {
   }
 
  private:
+  // A level as it is, or one of the walk's own as `find` has it here.
+  Result<void> NameOf(Level& level, const LevelFind& find, std::string& name) {
+    if (level.found == kNotLookedUp) {
+      name = std::move(level.name);
+      return {};
+    }
+    Result<std::string> found = find(*at_, level.found);
+    if (!found) return found.problem();
+    name = std::move(*found);
+    return {};
+  }
+
   Result<void> Enter(std::unique_ptr<Directory> dir, std::string dir_path) {
     Result<FileStatus> status = files_.StatusAt(*dir, "");
     if (!status) return status.problem();
@@ -164,7 +189,7 @@ class Walker {
     return Place{std::move(at_), Shown(at_path_), std::move(name), std::move(entry), kernel_link};
   }
 
-  FileSystem& files_;
+  WalkPrimitives& files_;
   const StepCheck& check_;
   std::unique_ptr<Directory> at_;
   std::string at_path_;  // where the walk stands, ending in a separator
@@ -173,8 +198,9 @@ class Walker {
 
 }  // namespace
 
-Result<Place> Walk(FileSystem& files, const std::string& path, const StepCheck& check) {
-  return Walker(files, check).Run(path);
+Result<Place> Walk(WalkPrimitives& files, const std::string& path, const StepCheck& check,
+                   const std::vector<std::string>& levels, const LevelFind& find) {
+  return Walker(files, check).Run(path, levels, find);
 }
 
 }  // namespace brelvik

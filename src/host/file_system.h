@@ -1,9 +1,9 @@
 #pragma once
-// The host's file primitives behind one interface, so that the rules above them
-// (files/: the name lookup, the replace rule) are written once and tests can run the
-// whole program on a file system in memory (tests/support/memory_file_system.h). Each
-// primitive does one thing the host does and words its own problems; none knows a
-// board, a bulletin or a temporary file.
+// The host's file primitives, cut by job into small interfaces, so that the rules above
+// them (files/: the walk, the trust rule, the name lookup, the replace rule) are written
+// once and tests can run the whole program on a file system in memory
+// (tests/support/memory_file_system.h). Each primitive does one thing the host does and
+// words its own problems; none knows a board, a bulletin or a temporary file.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,6 +54,7 @@ struct FileStatus {
   // ask who else may write a file; another user's run has none.
   std::vector<AclEntry> acl;
   bool mount_root = false;  // mounted on its own (a bind mount of this file or directory)
+  friend bool operator==(const FileStatus&, const FileStatus&) = default;
 };
 
 inline constexpr std::uint32_t kStickyBit = 01000;
@@ -91,7 +92,8 @@ class Directory {
 
 // Where a path leads: the directory that holds its last entry, open, and that entry.
 struct Place {
-  std::unique_ptr<Directory> dir;
+  // Shared, so that the run can still ask after a bulletin's rename what has its name.
+  std::shared_ptr<Directory> dir;
   std::string dir_path;  // that directory, absolute and without links, for messages
   std::string name;      // the entry's name in it
   // The entry itself (for a kernel link, what it opens); none when nothing has the name.
@@ -114,27 +116,18 @@ struct WalkStart {
   std::string dir_path;  // that directory for messages, ending in a separator
   std::vector<std::string> levels;
   bool relative = false;  // `dir` is the current directory, whose own levels are above it
+  char separator = '/';   // what joins the levels in messages
 };
 
-class FileSystem {
+// The walk's primitives: files/walk.h takes a path level by level over them, so that
+// every host is walked, and checked, by the same code. None follows a link.
+class WalkPrimitives {
  public:
-  virtual ~FileSystem() = default;
-
-  // Names, for the lookup of a board's name (files/name_lookup.h).
-  // What `path` names, symbolic links followed.
-  virtual Result<FileStatus> Status(const std::string& path) = 0;
-  // The entry itself, a link not followed: whether an entry has exactly this name.
-  virtual Result<FileStatus> EntryStatus(const std::string& path) = 0;
-  virtual Result<std::vector<std::string>> ListDirectory(const std::string& directory) = 0;
-  // The current directory (of `drive`, on a host that has drives).
-  virtual Result<std::string> CurrentDirectory(std::string_view drive = {}) = 0;
-
-  // The walk's primitives: files/walk.h takes a path level by level over them, so that
-  // every host is walked, and checked, by the same code. None follows a link.
+  virtual ~WalkPrimitives() = default;
   // Where `path` starts (for a host without links or owners: its directory, and its
-  // last level).
+  // last level); an empty path names nothing.
   virtual Result<WalkStart> StartWalk(const std::string& path) = 0;
-  // The root of the tree.
+  // The root of the tree, where an absolute link goes on.
   virtual Result<std::unique_ptr<Directory>> OpenRoot() = 0;
   // The directory `dir` is in; the root's is the root.
   virtual Result<std::unique_ptr<Directory>> OpenParent(Directory& dir) = 0;
@@ -144,15 +137,35 @@ class FileSystem {
   // The entry `name` in `dir`, a link not followed; an empty name is `dir` itself, as
   // its descriptor says.
   virtual Result<FileStatus> StatusAt(Directory& dir, const std::string& name) = 0;
-  // Where the link `name` in `dir` points.
+  // Where the link `name` in `dir` points; a link that points nowhere names nothing.
   virtual Result<std::string> ReadLinkAt(Directory& dir, const std::string& name) = 0;
   // Whether the links in the directory `dir_path` are the kernel's for open files
   // (/proc/self/fd/1, reached from /dev/stdout): opened through, never replaced.
   virtual bool HoldsKernelLinks(const std::string& dir_path) const = 0;
   // What the kernel link `name` in `dir` opens.
   virtual Result<FileStatus> KernelLinkTargetAt(Directory& dir, const std::string& name) = 0;
-  virtual Result<std::vector<std::string>> ListDirectory(Directory& dir) = 0;
-  // The file at `place` for reading; its read failures name `description`.
+};
+
+// What the lookup of a board's name asks besides the walk (files/name_lookup.h).
+class NameProbes {
+ public:
+  virtual ~NameProbes() = default;
+  // The entry `path` names itself, a link not followed: whether the host has a name
+  // exactly as written, before the board's rules are asked.
+  virtual Result<FileStatus> EntryStatus(const std::string& path) = 0;
+  // The current directory (of `drive`, on a host that has drives).
+  virtual Result<std::string> CurrentDirectory(std::string_view drive = {}) = 0;
+  // How this host's paths are spelt: POSIX's (`/`, case kept, no drives) or Windows'
+  // (drives, `\`, names matched without regard to case by the host itself).
+  virtual NameHost Spelling() const = 0;
+};
+
+// A file opened at the place a walk led to.
+class FileOpens {
+ public:
+  virtual ~FileOpens() = default;
+  // The file at `place` for reading; its read failures name `description`. Nothing
+  // there is the host's own "no such file".
   virtual Result<OpenedFile> OpenForReading(const Place& place, const std::string& description) = 0;
   // A new file made by this call alone (O_EXCL) and held for the caller: kExists when the
   // name is taken, or when another took the new file for a leftover and holds or
@@ -162,6 +175,13 @@ class FileSystem {
   // The file at `place` opened where it is, created or emptied. A write to one that is
   // not a regular file (a FIFO, a device) waits for room with the stop signals open.
   virtual Result<std::unique_ptr<WritableFile>> OpenInPlace(const Place& place) = 0;
+};
+
+// The entries of an open directory, as the replace rule changes them.
+class DirectoryEntries {
+ public:
+  virtual ~DirectoryEntries() = default;
+  virtual Result<std::vector<std::string>> ListDirectory(Directory& dir) = 0;
   // The names in `dir` on its disk. A file system that cannot sync a directory is no
   // problem; a disk that fails to is.
   virtual Result<void> SyncDirectory(Directory& dir) = 0;
@@ -171,9 +191,15 @@ class FileSystem {
   // The regular file `name` in `dir` (a link not followed) held, if no one holds it: the
   // way to tell what a killed run left from what a running run writes.
   virtual Result<std::unique_ptr<FileLock>> LockIfFree(Directory& dir, const std::string& name) = 0;
-  // Whether opening `name` in `dir` to write would be refused, asked without opening it.
-  virtual Result<void> CheckWritable(Directory& dir, const std::string& name) = 0;
+  // Whether opening `name` in `dir`, a `kind` as the walk found it, to write would be
+  // refused, asked without opening it: a directory always is.
+  virtual Result<void> CheckWritable(Directory& dir, const std::string& name, FileKind kind) = 0;
+};
 
+// Who runs, and how messages name a user or a group (files/trust.h).
+class Users {
+ public:
+  virtual ~Users() = default;
   // The effective user; 0 is the superuser. On a host without owners every file is
   // this user's, and it is no superuser.
   virtual std::uint32_t User() const = 0;
@@ -183,21 +209,19 @@ class FileSystem {
   // Whether `group` holds no user but the superuser: no member in the group database,
   // and no user but the superuser with it as primary group in the user database.
   virtual bool OnlyRootIn(std::uint32_t group) const = 0;
-
-  // How this host spells names: whether it matches them without regard to case itself,
-  // the directory the name's first `levels` levels name (ending in a separator, or
-  // empty), and its words for what the rules above refuse.
-  virtual bool MatchesCaseItself() const = 0;
-  virtual std::string DirectoryPath(const FileName& name, std::size_t levels) const = 0;
-  virtual std::string Reason(ProblemKind kind) const = 0;
 };
+
+// Every primitive a run asks of a host, each rule above taking the part it needs.
+class FileSystem : public WalkPrimitives,
+                   public NameProbes,
+                   public FileOpens,
+                   public DirectoryEntries,
+                   public Users {};
 
 // This host's disk: posix.cpp or windows.cpp.
 class DiskFileSystem : public FileSystem {
  public:
-  Result<FileStatus> Status(const std::string& path) override;
   Result<FileStatus> EntryStatus(const std::string& path) override;
-  Result<std::vector<std::string>> ListDirectory(const std::string& directory) override;
   Result<std::string> CurrentDirectory(std::string_view drive = {}) override;
   Result<WalkStart> StartWalk(const std::string& path) override;
   Result<std::unique_ptr<Directory>> OpenRoot() override;
@@ -217,14 +241,12 @@ class DiskFileSystem : public FileSystem {
   Result<void> Rename(Directory& dir, const std::string& from, const std::string& to) override;
   Result<void> Remove(Directory& dir, const std::string& name) override;
   Result<std::unique_ptr<FileLock>> LockIfFree(Directory& dir, const std::string& name) override;
-  Result<void> CheckWritable(Directory& dir, const std::string& name) override;
+  Result<void> CheckWritable(Directory& dir, const std::string& name, FileKind kind) override;
   std::uint32_t User() const override;
   std::string UserName(std::uint32_t user) const override;
   std::string GroupName(std::uint32_t group) const override;
   bool OnlyRootIn(std::uint32_t group) const override;
-  bool MatchesCaseItself() const override;
-  std::string DirectoryPath(const FileName& name, std::size_t levels) const override;
-  std::string Reason(ProblemKind kind) const override;
+  NameHost Spelling() const override;
 };
 
 }  // namespace brelvik

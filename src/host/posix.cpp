@@ -678,12 +678,6 @@ Result<FileStatus> StatusOfFd(int fd) { return FullStatusAt(fd, ""); }
 
 }  // namespace
 
-Result<FileStatus> DiskFileSystem::Status(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return ProblemOf(errno);
-  return StatusOf(info);
-}
-
 Result<FileStatus> DiskFileSystem::EntryStatus(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return ProblemOf(errno);
@@ -708,10 +702,6 @@ Result<std::vector<std::string>> ListStream(DIR* opened) {
 }
 
 }  // namespace
-
-Result<std::vector<std::string>> DiskFileSystem::ListDirectory(const std::string& directory) {
-  return ListStream(::opendir(directory.empty() ? "." : directory.c_str()));
-}
 
 Result<std::vector<std::string>> DiskFileSystem::ListDirectory(Directory& dir) {
   Fd readable = Readable(dir);
@@ -760,6 +750,7 @@ Result<std::unique_ptr<Directory>> Held(Fd fd) {
 }  // namespace
 
 Result<WalkStart> DiskFileSystem::StartWalk(const std::string& path) {
+  if (path.empty()) return ProblemOf(ENOENT);
   WalkStart start;
   for (std::size_t at = 0; at <= path.size();) {
     std::size_t slash = std::min(path.find('/', at), path.size());
@@ -810,6 +801,7 @@ Result<std::string> DiskFileSystem::ReadLinkAt(Directory& dir, const std::string
     target.resize(target.size() * 2);
   }
   if (length < 0) return ProblemOf(errno);
+  if (length == 0) return ProblemOf(ENOENT);  // as the kernel takes an empty target
   return std::string(target.data(), static_cast<std::size_t>(length));
 }
 
@@ -902,7 +894,9 @@ Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(Directory& dir,
   return std::unique_ptr<FileLock>(std::make_unique<FdLock>(std::move(fd), id));
 }
 
-Result<void> DiskFileSystem::CheckWritable(Directory& dir, const std::string& name) {
+Result<void> DiskFileSystem::CheckWritable(Directory& dir, const std::string& name,
+                                           FileKind kind) {
+  if (kind == FileKind::kDirectory) return ProblemOf(EISDIR);
   // Real and effective ids are the same for us, so this asks what open() would.
   if (::faccessat(FdOf(dir), name.c_str(), W_OK, 0) != 0) return ProblemOf(errno);
   return {};
@@ -947,33 +941,6 @@ bool DiskFileSystem::OnlyRootIn(std::uint32_t group) const {
   return alone;
 }
 
-bool DiskFileSystem::MatchesCaseItself() const { return false; }
-
-std::string DiskFileSystem::DirectoryPath(const FileName& name, std::size_t levels) const {
-  // Drive letters name the one tree.
-  std::string dir = name.absolute ? "/" : "";
-  for (int i = 0; i < name.parent_levels; ++i) dir += "../";
-  for (std::size_t i = 0; i < levels; ++i) dir += name.written[i] + "/";
-  return dir;
-}
-
-std::string DiskFileSystem::Reason(ProblemKind kind) const {
-  switch (kind) {
-    case ProblemKind::kNotFound:
-      return std::strerror(ENOENT);
-    case ProblemKind::kExists:
-      return std::strerror(EEXIST);
-    case ProblemKind::kDenied:
-      return std::strerror(EACCES);
-    case ProblemKind::kIsDirectory:
-      return std::strerror(EISDIR);
-    case ProblemKind::kInvalidName:
-    case ProblemKind::kUntrusted:
-    case ProblemKind::kBusy:
-    case ProblemKind::kOther:
-      break;
-  }
-  return std::strerror(EINVAL);
-}
+NameHost DiskFileSystem::Spelling() const { return NameHost::kPosix; }
 
 }  // namespace brelvik

@@ -356,6 +356,42 @@ constexpr std::uint32_t kTheUser = 1;
 
 namespace {
 
+// What `path` names, as a handle opened on it says.
+Result<FileStatus> StatusByPath(const std::string& path) {
+  Handle handle(::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.IsOpen()) return LastProblem();
+  FileStatus status;
+  status.owner = kTheUser;
+  if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
+    status.kind = FileKind::kOther;
+    return status;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle.Get(), &info)) return LastProblem();
+  status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory
+                                                                       : FileKind::kRegular;
+  status.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  status.id = {info.dwVolumeSerialNumber,
+               (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return status;
+}
+
+Result<std::vector<std::string>> ListByPath(const std::string& directory) {
+  WIN32_FIND_DATAA found{};
+  std::string pattern = (directory.empty() ? std::string(".") : directory) + "\\*";
+  HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return LastProblem();
+  std::vector<std::string> names;
+  do {
+    names.emplace_back(found.cFileName);
+  } while (::FindNextFileA(search, &found));
+  DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) return ProblemOf(error);
+  return names;
+}
+
 // A directory on Windows is its path as the name gave it ("C:\BBS\", or empty for the
 // current one): a folder a run has open cannot be renamed under it, so no handle is
 // needed to keep the name meaning the folder that was looked at.
@@ -373,12 +409,14 @@ std::string PathOf(const Place& place) { return PathOf(*place.dir) + place.name;
 // No owners to check and no links to follow: the walk starts in the directory the name's
 // last separator ends, and takes its last level there.
 Result<WalkStart> DiskFileSystem::StartWalk(const std::string& path) {
+  if (path.empty()) return ProblemOf(ERROR_FILE_NOT_FOUND);
   std::size_t cut = path.find_last_of("\\/:");
   std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   WalkStart start;
   std::string name = path.substr(dir.size());
   start.levels.push_back(name.empty() ? "." : name);
   start.dir_path = dir;
+  start.separator = '\\';
   start.dir = std::make_unique<PathDirectory>(std::move(dir));
   return start;
 }
@@ -399,7 +437,7 @@ Result<std::unique_ptr<Directory>> DiskFileSystem::OpenDirectoryAt(Directory& di
 
 Result<FileStatus> DiskFileSystem::StatusAt(Directory& dir, const std::string& name) {
   if (!name.empty()) return EntryStatus(PathOf(dir) + name);
-  if (Result<FileStatus> status = Status(PathOf(dir).empty() ? "." : PathOf(dir))) return status;
+  if (Result<FileStatus> status = StatusByPath(PathOf(dir).empty() ? "." : PathOf(dir))) return status;
   // A folder that cannot be opened as itself (a drive's current folder, "C:") is still
   // where its names are: nothing here asks more of it.
   FileStatus folder;
@@ -419,7 +457,7 @@ Result<FileStatus> DiskFileSystem::KernelLinkTargetAt(Directory&, const std::str
 }
 
 Result<std::vector<std::string>> DiskFileSystem::ListDirectory(Directory& dir) {
-  return ListDirectory(PathOf(dir));
+  return ListByPath(PathOf(dir));
 }
 
 Result<OpenedFile> DiskFileSystem::OpenForReading(const Place& place,
@@ -432,7 +470,7 @@ Result<OpenedFile> DiskFileSystem::OpenForReading(const Place& place,
   Handle handle(::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!handle.IsOpen()) return LastProblem();
-  Result<FileStatus> status = Status(path);
+  Result<FileStatus> status = StatusByPath(path);
   if (!status) return status.problem();
   return OpenedFile{std::make_unique<HandleSource>(std::move(handle), description), *status};
 }
@@ -473,30 +511,11 @@ Result<void> DiskFileSystem::Remove(Directory& dir, const std::string& name) {
   return {};
 }
 
-Result<FileStatus> DiskFileSystem::Status(const std::string& path) {
-  Handle handle(::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle.IsOpen()) return LastProblem();
-  FileStatus status;
-  status.owner = kTheUser;
-  if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
-    status.kind = FileKind::kOther;
-    return status;
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle.Get(), &info)) return LastProblem();
-  status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory
-                                                                       : FileKind::kRegular;
-  status.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-  status.id = {info.dwVolumeSerialNumber,
-               (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-  return status;
-}
 
 Result<FileStatus> DiskFileSystem::EntryStatus(const std::string& path) {
   DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastProblem();
-  if (Result<FileStatus> status = Status(path)) return status;
+  if (Result<FileStatus> status = StatusByPath(path)) return status;
   // There, though it cannot be opened (a file in use without sharing): no identity.
   FileStatus status;
   const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -505,20 +524,6 @@ Result<FileStatus> DiskFileSystem::EntryStatus(const std::string& path) {
   return status;
 }
 
-Result<std::vector<std::string>> DiskFileSystem::ListDirectory(const std::string& directory) {
-  WIN32_FIND_DATAA found{};
-  std::string pattern = (directory.empty() ? std::string(".") : directory) + "\\*";
-  HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return LastProblem();
-  std::vector<std::string> names;
-  do {
-    names.emplace_back(found.cFileName);
-  } while (::FindNextFileA(search, &found));
-  DWORD error = ::GetLastError();
-  ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) return ProblemOf(error);
-  return names;
-}
 
 namespace {
 
@@ -550,7 +555,9 @@ Result<std::unique_ptr<FileLock>> DiskFileSystem::LockIfFree(Directory& dir,
   return std::unique_ptr<FileLock>(std::make_unique<HandleLock>(std::move(handle), id));
 }
 
-Result<void> DiskFileSystem::CheckWritable(Directory& dir, const std::string& name) {
+Result<void> DiskFileSystem::CheckWritable(Directory& dir, const std::string& name,
+                                           FileKind kind) {
+  if (kind == FileKind::kDirectory) return kIsADirectory;
   // Refused as emptying it in place would be (read-only, in use), and nothing changed. The
   // attribute is asked first: an administrator's open (and wine's, as root) may ignore it.
   const std::string path = PathOf(dir) + name;
@@ -601,33 +608,6 @@ std::string DiskFileSystem::GroupName(std::uint32_t group) const {
 // No groups are asked about: no file here has another owner.
 bool DiskFileSystem::OnlyRootIn(std::uint32_t) const { return false; }
 
-bool DiskFileSystem::MatchesCaseItself() const { return true; }
-
-std::string DiskFileSystem::DirectoryPath(const FileName& name, std::size_t levels) const {
-  std::string path = name.drive;
-  if (name.absolute) path += '\\';
-  for (int i = 0; i < name.parent_levels; ++i) path += "..\\";
-  for (std::size_t i = 0; i < levels; ++i) path += name.written[i] + '\\';
-  return path;
-}
-
-std::string DiskFileSystem::Reason(ProblemKind kind) const {
-  switch (kind) {
-    case ProblemKind::kNotFound:
-      return ErrorText(ERROR_FILE_NOT_FOUND);
-    case ProblemKind::kExists:
-      return ErrorText(ERROR_FILE_EXISTS);
-    case ProblemKind::kDenied:
-      return ErrorText(ERROR_ACCESS_DENIED);
-    case ProblemKind::kIsDirectory:
-      return kIsADirectory.reason;
-    case ProblemKind::kInvalidName:
-    case ProblemKind::kUntrusted:
-    case ProblemKind::kBusy:
-    case ProblemKind::kOther:
-      break;
-  }
-  return ErrorText(ERROR_INVALID_PARAMETER);
-}
+NameHost DiskFileSystem::Spelling() const { return NameHost::kWindows; }
 
 }  // namespace brelvik

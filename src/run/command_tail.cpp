@@ -27,7 +27,7 @@ constexpr std::string_view kVersion = "brelvik " BRELVIK_VERSION "\n";
 }  // namespace
 
 TailRequest ReadCommandTail(std::string_view command_tail) {
-  if (FormLogPath(command_tail).empty()) return TailRequest::kNoLog;
+  if (LogNameAsTyped(command_tail).empty()) return TailRequest::kNoLog;
   std::string_view word = command_tail;
   while (!word.empty() && word.front() == ' ') word.remove_prefix(1);
   while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
@@ -42,12 +42,6 @@ std::string LogNameAsTyped(std::string_view command_tail) {
   std::size_t end = start;
   while (end < command_tail.size() && command_tail[end] != '\r' && command_tail[end] != '\0') ++end;
   return std::string(command_tail.substr(start, end - start));
-}
-
-std::string FormLogPath(std::string_view command_tail) {
-  std::string path = LogNameAsTyped(command_tail);
-  for (char& c : path) c = Capital(c);
-  return path;
 }
 
 bool LooksLikeAnOption(std::string_view typed, NameHost host) {

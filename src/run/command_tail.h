@@ -12,10 +12,9 @@ enum class TailRequest { kRun, kNoLog, kHelp, kVersion };
 
 TailRequest ReadCommandTail(std::string_view command_tail);
 
-// Leading blanks skipped, cut at CR or NUL, a-z in capitals; trailing blanks and inner
+// The log's name as the user typed it, for the lookup (the host's names come before the
+// board's capitals): leading blanks skipped, cut at CR or NUL; trailing blanks and inner
 // words stay part of the one path.
-std::string FormLogPath(std::string_view command_tail);
-// The same before the capitals: the log's name as the user typed it.
 std::string LogNameAsTyped(std::string_view command_tail);
 
 // Whether a log name that cannot be opened was most likely an option mistyped: it

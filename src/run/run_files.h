@@ -5,6 +5,7 @@
 // Because every file is opened here, the run sequence can close whatever is open when a
 // failure or Ctrl-C stops the run, and a bulletin can be refused when it names a file
 // the run read.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,10 +23,10 @@ namespace brelvik {
 // of it beside it where that differs: activity log "logs/activty.log" (LOGS/ACTIVTY.LOG).
 class RunFiles {
  public:
-  RunFiles(FileSystem& files, Warnings& warnings) : files_(files), warnings_(warnings) {}
+  // `log_typed`: the log's name as typed, which tells whether a file that cannot be
+  // opened was most likely an option mistyped (`brelvik -h` outside a board).
+  RunFiles(FileSystem& files, Warnings& warnings, std::string_view log_typed = {});
 
-  // A file the run reads, under the board's rules.
-  LineReader& OpenInput(std::string_view name, std::string_view role);
   // The activity log, `typed` as the user typed it, before the board's capitals.
   LineReader& OpenLog(std::string_view typed);
   // A settings file, looked up in the current directory, which messages name too
@@ -39,7 +40,8 @@ class RunFiles {
   // missing, that would refuse its output (a directory, read-only) or that is the log or
   // a settings file (on what each name opens), and the door list, the log or a bulletin
   // whose walk another user could have laid (files/trust.h), so that no bulletin is
-  // written when the other would be refused. Each open checks again, on what it opens.
+  // written when the other would be refused. Each name is resolved here once and its
+  // place kept for its open; each open checks again what it opens.
   void RefuseAhead(std::string_view log_typed, std::string_view plain, std::string_view ansi);
   bool IsOpen() const { return reader_.has_value() || writer_.has_value(); }
   // Writes out a writer's buffer first and puts the file in place; throws Failure when
@@ -53,32 +55,52 @@ class RunFiles {
     FileId id;
     std::string description;
   };
+  enum class Role { kSettings, kLog, kBulletin };
+  // Where the name went wrong, for what RefuseAhead tells and what it leaves to the open.
+  enum class Stage { kName, kWalk, kPlace };
 
-  // Looks the checked name up and opens it; messages name it by `description` and add
-  // `hint` to a failure. As root, every file and every level on its way must be root's
-  // alone (files/trust.h).
-  LineReader& Open(const Result<FileName>& name, std::string description,
-                   std::string_view hint = {}, LineEndFile kind = LineEndFile::kSettings);
-  // Walks to the host's `path`, checking each step (files/trust.h).
-  Place Locate(const std::string& path, NameUse use, const std::string& description,
-               std::string_view hint = {});
-  // Where a name ahead of its open leads, none when the open will tell why not; throws
-  // Failure for a name or a step refused.
-  std::optional<FileStatus> Vet(const Result<FileName>& checked, const std::string& description,
-                                NameUse use);
+  // A name checked under the board's rules, found on the host and walked to, once: its
+  // description, its host path and its place, or the problem that stopped it.
+  struct Resolved {
+    std::string name;  // as handed in, with its role: how an open finds it again
+    std::string role;
+    NameUse use = NameUse::kOpenExisting;
+    std::string action;       // "open" or "create", for its messages
+    std::string hint;         // added to what its open tells
+    std::string description;
+    Result<FileName> checked = Problem{};
+    std::string path;
+    Stage stage = Stage::kName;  // kPlace: it reached `place`
+    Result<Place> place = Problem{};
+
+    // What its open or create tells, with the hint.
+    [[noreturn]] void Fail(const std::string& reason) const;
+    // What RefuseAhead tells: no mistyped option, but a file refused.
+    [[noreturn]] void Refuse(const Problem& problem) const;
+  };
+
+  // Every step is asked of the file system here; as root every file and every level on
+  // its way must be root's alone (files/trust.h).
+  Resolved Resolve(std::string_view name, std::string_view role, Role kind);
+  // The resolution RefuseAhead kept for this name, still right, or a new one.
+  Resolved Take(std::string_view name, std::string_view role, Role kind);
+  LineReader& Open(Resolved resolved, LineEndFile kind);
+  // What has the place's name now: its entry, or for a kernel link the file it opens.
+  Result<FileStatus> EntryNow(const Place& place);
+  // Whether a bulletin's kept place still says what is there: an entry as it was, or
+  // still nothing that its name would find (the first bulletin may have made it).
+  bool StillRight(const Resolved& resolved);
   std::string SettingsDescription(std::string_view name, std::string_view role);
-  std::string BulletinDescription(std::string_view name, const Result<FileName>& checked,
-                                  std::string_view role);
-  // The regular file at `path`, if it is one.
-  std::optional<FileId> RegularFileAt(const std::string& path);
 
   FileSystem& files_;
   Warnings& warnings_;
+  std::string hint_;
   std::optional<LineReader> reader_;
   std::optional<LineWriter> writer_;
   std::vector<Opened> inputs_;
   std::vector<Opened> outputs_;  // bulletins written so far
-  std::string writer_path_;
+  std::vector<Resolved> kept_;   // RefuseAhead's, until each is opened
+  std::optional<Place> writer_place_;  // where the bulletin being written goes
   std::string writer_description_;
 };
 

@@ -25,7 +25,7 @@ namespace {
 
 // Everything one run reads and writes; each phase is handed its part.
 struct RunState {
-  explicit RunState(FileSystem& disk) : file(disk, warnings) {}
+  RunState(FileSystem& disk, std::string_view log_typed) : file(disk, warnings, log_typed) {}
   SiteSettings settings;
   DoorTable doors;
   DateRange dates;
@@ -33,22 +33,6 @@ struct RunState {
   Warnings warnings;
   RunFiles file;
 };
-
-// `brelvik -h` outside a board's directory: an option mistyped, most likely, whichever
-// file is missing first.
-constexpr std::string_view kHelpHint = " (brelvik --help shows how to call it)";
-
-LineReader& OpenSettings(RunFiles& file, std::string_view name, std::string_view role,
-                         std::string_view command_tail) {
-  try {
-    return file.OpenSettings(name, role);
-  } catch (const LineEndFailure&) {
-    throw;
-  } catch (const Failure& failure) {
-    if (!LooksLikeAnOption(LogNameAsTyped(command_tail))) throw;
-    throw Failure(failure.what() + std::string(kHelpHint));
-  }
-}
 
 // Settings lines shown in the bulletins that an editor saved in UTF-8: one warning a
 // file, naming the first such line. `line(k)` is line k as read.
@@ -120,7 +104,7 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   RunFiles& file = state.file;
   console.ClearScreen();
   CheckInterrupt();
-  LineReader& settings = OpenSettings(file, kSiteSettingsFile, "site settings file", command_tail);
+  LineReader& settings = file.OpenSettings(kSiteSettingsFile, "site settings file");
   try {
     ReadSiteSettings(settings, state.settings);
   } catch (const LineEndFailure& failure) {
@@ -134,7 +118,7 @@ void RunPhases(std::string_view command_tail, ProgressConsole& console, RunState
   // Nothing more is read, and nothing written, for a bulletin that would be refused.
   file.RefuseAhead(LogNameAsTyped(command_tail), state.settings.plain_bulletin_path,
                        state.settings.ansi_bulletin_path);
-  LineReader& door_list = OpenSettings(file, kDoorListFile, "door list", command_tail);
+  LineReader& door_list = file.OpenSettings(kDoorListFile, "door list");
   ReadDoorList(door_list, state.doors);
   NoteUtf8(door_list, std::min<std::size_t>(door_list.LineNumber(), kDoorCount),
            [&](std::size_t k) { return state.doors.Door(static_cast<int>(k)).name; },
@@ -204,7 +188,7 @@ int RunSequence(std::string_view command_tail, ConsoleHost& host, FileSystem& fi
       break;
   }
   ProgressConsole console(host);
-  RunState state(files);
+  RunState state(files, LogNameAsTyped(command_tail));
   try {
     try {
       RunPhases(command_tail, console, state);

@@ -23,8 +23,8 @@ std::string Found(const char* name, NameUse use) {
   DiskFileSystem disk;
   Result<FileName> checked = NormalizeFileName(name);
   if (!checked) return "invalid: " + checked.problem().reason;
-  Result<std::string> path = FindPath(disk, *checked, use);
-  return path ? *path : "error: " + path.problem().reason;
+  Result<Located> path = Locate(disk, *checked, use);
+  return path ? path->path : "error: " + path.problem().reason;
 }
 
 #if defined(_WIN32)

@@ -16,8 +16,8 @@ using testing::MemoryFileSystem;
 std::string Found(MemoryFileSystem& files, const std::string& name, NameUse use) {
   Result<FileName> checked = CheckName(files, name);
   if (!checked) return "invalid: " + checked.problem().reason;
-  Result<std::string> path = FindPath(files, *checked, use);
-  return path ? *path : "error: " + path.problem().reason;
+  Result<Located> path = Locate(files, *checked, use);
+  return path ? path->path : "error: " + path.problem().reason;
 }
 
 TEST(NameLookup, IgnoresCaseExactMatchFirst) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "files/replace.h"
+#include "files/walk.h"
 #include "host/console_sequences.h"
 #include "host/file_system.h"
 #include "support/files_at.h"
@@ -115,13 +116,17 @@ TEST(HostOutput, ARegularFileIsKnownByItsIdentity) {
   std::filesystem::create_directory(dir.Path() / "sub");
   testing::InDirectory here(dir.Path());
   DiskFileSystem disk;
-  auto id = [&disk](const char* path) { return disk.Status(path)->id; };
-  ASSERT_TRUE(disk.Status("a.txt"));
-  EXPECT_EQ(disk.Status("a.txt")->kind, FileKind::kRegular);
+  auto entry = [&disk](const char* path) {
+    Result<Place> place = Walk(disk, path);
+    return place ? place->entry : std::nullopt;
+  };
+  auto id = [&entry](const char* path) { return entry(path)->id; };
+  ASSERT_TRUE(entry("a.txt"));
+  EXPECT_EQ(entry("a.txt")->kind, FileKind::kRegular);
   EXPECT_EQ(id("a.txt"), id("./a.txt"));
   EXPECT_NE(id("a.txt"), id("b.txt"));
-  EXPECT_TRUE(disk.Status("missing.txt").Is(ProblemKind::kNotFound));
-  EXPECT_EQ(disk.Status("sub")->kind, FileKind::kDirectory);
+  EXPECT_FALSE(entry("missing.txt"));
+  EXPECT_EQ(entry("sub")->kind, FileKind::kDirectory);
 }
 
 // A disk file is read ahead while the bytes before are worked on: read in bulk it gives

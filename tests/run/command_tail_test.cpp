@@ -5,24 +5,6 @@
 namespace brelvik {
 namespace {
 
-TEST(CommandTail, FormsTheLogPath) {
-  struct Row {
-    std::string tail;
-    std::string path;
-  } rows[] = {
-      {"   c:\\bbs\\activity.log", "C:\\BBS\\ACTIVITY.LOG"},
-      {"", ""},
-      {"    ", ""},
-      {"log.txt  ", "LOG.TXT  "},
-      {"log.txt extra", "LOG.TXT EXTRA"},
-      {"\tlog", "\tLOG"},
-      {"log\rignored", "LOG"},
-      {std::string("log\0ignored", 11), "LOG"},
-      {"\xe9t\xe9", "\xe9T\xe9"},
-  };
-  for (const Row& row : rows) EXPECT_EQ(FormLogPath(row.tail), row.path) << row.tail;
-}
-
 TEST(CommandTail, OptionsOnlyWhenTheWholeTailIsOne) {
   struct Row {
     std::string tail;
@@ -44,8 +26,22 @@ TEST(CommandTail, OptionsOnlyWhenTheWholeTailIsOne) {
 }
 
 TEST(CommandTail, KeepsTheNameAsTypedForTheLookup) {
-  EXPECT_EQ(LogNameAsTyped("  Logs/activity.log \rx"), "Logs/activity.log ");
-  EXPECT_EQ(LogNameAsTyped("   "), "");
+  struct Row {
+    std::string tail;
+    std::string name;
+  } rows[] = {
+      {"   c:\\bbs\\activity.log", "c:\\bbs\\activity.log"},
+      {"", ""},
+      {"    ", ""},
+      {"log.txt  ", "log.txt  "},
+      {"log.txt extra", "log.txt extra"},
+      {"\tlog", "\tlog"},
+      {"log\rignored", "log"},
+      {std::string("log\0ignored", 11), "log"},
+      {"\xe9t\xe9", "\xe9t\xe9"},
+      {"  Logs/activity.log \rx", "Logs/activity.log "},
+  };
+  for (const Row& row : rows) EXPECT_EQ(LogNameAsTyped(row.tail), row.name) << row.tail;
 }
 
 TEST(CommandTail, WhatLooksLikeAMistypedOption) {

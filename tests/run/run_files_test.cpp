@@ -25,7 +25,7 @@ TEST_F(RunFilesTest, OpensFilesUnderTheNameRules) {
   files.AddFile("activity.log", "abc\r\n");
   files.AddDirectory("adir");
   files.AddFile("secret.log", "x\r\n", 0200);
-  EXPECT_EQ(run.OpenInput("ACTIVITY.LOG", "activity log").ReadLine(), "abc");
+  EXPECT_EQ(run.OpenLog("ACTIVITY.LOG").ReadLine(), "abc");
   run.Close();
   EXPECT_FALSE(run.IsOpen());
 
@@ -43,7 +43,7 @@ TEST_F(RunFilesTest, OpensFilesUnderTheNameRules) {
        "directory"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(FailureOf([&] { run.OpenInput(row.name, "activity log"); }), row.message);
+    EXPECT_EQ(FailureOf([&] { run.OpenLog(row.name); }), row.message);
     EXPECT_FALSE(run.IsOpen()) << row.name;
   }
   EXPECT_EQ(FailureOf([&] { run.OpenLog("-h"); }),
@@ -130,6 +130,52 @@ TEST_F(RunFilesTest, AsRootTheRestOfTheRunIsCheckedBeforeItGoesOn) {
   run.RefuseAhead("activity.log", "doors.txt", "doors.ans");
   files.SetUser(1000);
   run.RefuseAhead("activity.log", "doors.txt", "pub/doors.ans");
+}
+
+// RefuseAhead keeps each name's place for its open; a bulletin's place that no longer says
+// what is there by the time it is written (the first bulletin made it, or the file was
+// swapped for a link to the log) is looked up again, as a fresh run would.
+TEST(RunFilesKept, ABulletinsPlaceIsLookedUpAgainWhenWhatIsThereChanged) {
+  struct Row {
+    const char* ansi;
+    const char* laid;  // made after RefuseAhead, before the bulletins: a link to the log
+    const char* failure;
+    Warnings warnings;
+  } rows[] = {
+      {"BOTH.TXT", nullptr, "",
+       {"ANSI bulletin \"BOTH.TXT\" is the plain bulletin \"both.txt\": the file holds the "
+        "last one written alone"}},
+      {"doors.ans", "doors.ans",
+       "ANSI bulletin \"doors.ans\" is the activity log \"activity.log\": not written",
+       {}},
+      {"new.ans", "NEW.ANS",
+       "ANSI bulletin \"new.ans\" (NEW.ANS) is the activity log \"activity.log\": not written",
+       {}},
+  };
+  for (const Row& row : rows) {
+    MemoryFileSystem files;
+    Warnings warnings;
+    RunFiles run{files, warnings};
+    files.AddFile("activity.log", "abc\r\n");
+    files.AddFile("brelvik2.cfg", "x\r\n");
+    files.AddFile("doors.ans", "old");
+    run.RefuseAhead("activity.log", "both.txt", row.ansi);
+    run.OpenSettings("brelvik2.cfg", "door list");
+    run.Close();
+    run.OpenLog("activity.log");
+    run.Close();
+    if (row.laid != nullptr) files.AddLink(row.laid, "activity.log");
+    run.CreateOutput("both.txt", "plain bulletin").WriteLine("plain");
+    run.Close();
+    EXPECT_EQ(FailureOf([&] {
+                run.CreateOutput(row.ansi, "ANSI bulletin").WriteLine("ansi");
+                run.Close();
+              }),
+              row.failure)
+        << row.ansi;
+    EXPECT_EQ(warnings, row.warnings) << row.ansi;
+    EXPECT_EQ(files.Read("activity.log"), "abc\r\n") << row.ansi;
+  }
 }
 
 // The board would have cut the name to ACTIVITY.LOG; on this host that is another file.

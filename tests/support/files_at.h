@@ -25,7 +25,6 @@ inline Result<std::unique_ptr<ByteSource>> OpenForReadingAt(FileSystem& files,
                                                             const std::string& description) {
   Result<Place> place = Walk(files, path, SafeSteps(files, FileUse::kRead));
   if (!place) return place.problem();
-  if (!place->entry) return Problem{ProblemKind::kNotFound, files.Reason(ProblemKind::kNotFound)};
   Result<OpenedFile> opened = files.OpenForReading(*place, description);
   if (!opened) return opened.problem();
   return std::move(opened->source);

@@ -328,16 +328,11 @@ Result<FileStatus> MemoryFileSystem::EntryStatus(const std::string& path) {
   return StatusOfNode(*resolved);
 }
 
-Result<std::vector<std::string>> MemoryFileSystem::ListDirectory(const std::string& directory) {
-  auto resolved = Resolve(directory.empty() ? "." : directory, true);
-  if (!resolved) return resolved.problem();
-  MemoryDirectory dir(*resolved);
-  return ListDirectory(dir);
-}
 
 Result<std::string> MemoryFileSystem::CurrentDirectory(std::string_view) { return current_; }
 
 Result<WalkStart> MemoryFileSystem::StartWalk(const std::string& path) {
+  if (path.empty()) return NotFound();
   WalkStart start;
   std::deque<std::string> levels = LevelsOf(path);
   start.levels.assign(levels.begin(), levels.end());
@@ -375,6 +370,7 @@ Result<std::string> MemoryFileSystem::ReadLinkAt(Directory& dir, const std::stri
   const Node* node = Find(Join(PathOf(dir), name));
   if (node == nullptr) return NotFound();
   if (node->kind != FileKind::kLink) return Problem{ProblemKind::kOther, "Invalid argument"};
+  if (node->bytes.empty()) return NotFound();  // as Linux takes an empty target
   return node->bytes;
 }
 
@@ -492,37 +488,13 @@ bool MemoryFileSystem::IsHeld(const std::string& path) const {
   return node != nullptr && held_.contains(node->id);
 }
 
-Result<void> MemoryFileSystem::CheckWritable(Directory& dir, const std::string& name) {
+Result<void> MemoryFileSystem::CheckWritable(Directory& dir, const std::string& name,
+                                             FileKind kind) {
   const Node* node = Find(Join(PathOf(dir), name));
   if (node == nullptr) return NotFound();
+  if (kind == FileKind::kDirectory) return Problem{ProblemKind::kIsDirectory, "Is a directory"};
   if (user_ != 0 && (node->mode & 0200) == 0) return Denied();
   return {};
-}
-
-std::string MemoryFileSystem::DirectoryPath(const FileName& name, std::size_t levels) const {
-  std::string dir = name.absolute ? "/" : "";
-  for (int i = 0; i < name.parent_levels; ++i) dir += "../";
-  for (std::size_t i = 0; i < levels; ++i) dir += name.written[i] + "/";
-  return dir;
-}
-
-std::string MemoryFileSystem::Reason(ProblemKind kind) const {
-  switch (kind) {
-    case ProblemKind::kNotFound:
-      return kNotFound;
-    case ProblemKind::kExists:
-      return "File exists";
-    case ProblemKind::kDenied:
-      return kDenied;
-    case ProblemKind::kIsDirectory:
-      return "Is a directory";
-    case ProblemKind::kInvalidName:
-    case ProblemKind::kUntrusted:
-    case ProblemKind::kBusy:
-    case ProblemKind::kOther:
-      break;
-  }
-  return "Invalid argument";
 }
 
 }  // namespace brelvik::testing

@@ -53,10 +53,10 @@ class MemoryFileSystem : public FileSystem {
   std::string DeviceBytes(const std::string& path) const;
   // A file that CreateNew made, and whose writer has not gone.
   bool IsHeld(const std::string& path) const;
+  // What `path` names, links followed: for a test to compare with what a walk found.
+  Result<FileStatus> Status(const std::string& path);
 
-  Result<FileStatus> Status(const std::string& path) override;
   Result<FileStatus> EntryStatus(const std::string& path) override;
-  Result<std::vector<std::string>> ListDirectory(const std::string& directory) override;
   Result<std::string> CurrentDirectory(std::string_view drive = {}) override;
   Result<WalkStart> StartWalk(const std::string& path) override;
   Result<std::unique_ptr<Directory>> OpenRoot() override;
@@ -79,16 +79,14 @@ class MemoryFileSystem : public FileSystem {
   Result<void> Rename(Directory& dir, const std::string& from, const std::string& to) override;
   Result<void> Remove(Directory& dir, const std::string& name) override;
   Result<std::unique_ptr<FileLock>> LockIfFree(Directory& dir, const std::string& name) override;
-  Result<void> CheckWritable(Directory& dir, const std::string& name) override;
+  Result<void> CheckWritable(Directory& dir, const std::string& name, FileKind kind) override;
   std::uint32_t User() const override { return user_; }
   std::string UserName(std::uint32_t user) const override { return "user " + std::to_string(user); }
   std::string GroupName(std::uint32_t group) const override {
     return "group " + std::to_string(group);
   }
   bool OnlyRootIn(std::uint32_t group) const override;
-  bool MatchesCaseItself() const override { return false; }
-  std::string DirectoryPath(const FileName& name, std::size_t levels) const override;
-  std::string Reason(ProblemKind kind) const override;
+  NameHost Spelling() const override { return NameHost::kPosix; }
 
   struct Node {
     FileKind kind = FileKind::kRegular;
