@@ -356,25 +356,30 @@ constexpr std::uint32_t kTheUser = 1;
 
 namespace {
 
-// What `path` names, as a handle opened on it says.
-Result<FileStatus> StatusByPath(const std::string& path) {
-  Handle handle(::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle.IsOpen()) return LastProblem();
+// What an open handle is.
+Result<FileStatus> StatusOfHandle(HANDLE handle) {
   FileStatus status;
   status.owner = kTheUser;
-  if (::GetFileType(handle.Get()) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {  // NUL, CON, a pipe
     status.kind = FileKind::kOther;
     return status;
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle.Get(), &info)) return LastProblem();
+  if (!::GetFileInformationByHandle(handle, &info)) return LastProblem();
   status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kDirectory
                                                                        : FileKind::kRegular;
   status.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
   status.id = {info.dwVolumeSerialNumber,
                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   return status;
+}
+
+// What `path` names, as a handle opened on it says.
+Result<FileStatus> StatusByPath(const std::string& path) {
+  Handle handle(::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.IsOpen()) return LastProblem();
+  return StatusOfHandle(handle.Get());
 }
 
 Result<std::vector<std::string>> ListByPath(const std::string& directory) {
@@ -393,8 +398,10 @@ Result<std::vector<std::string>> ListByPath(const std::string& directory) {
 }
 
 // A directory on Windows is its path as the name gave it ("C:\BBS\", or empty for the
-// current one): a folder a run has open cannot be renamed under it, so no handle is
-// needed to keep the name meaning the folder that was looked at.
+// current one), and every primitive looks its names up again from that path: no handle
+// holds the folder, so one renamed or replaced between two calls is not noticed. The
+// walk here takes one level (no links, no owners), and a file read is judged by the
+// handle it is read through.
 class PathDirectory : public Directory {
  public:
   explicit PathDirectory(std::string path) : path(std::move(path)) {}
@@ -470,7 +477,8 @@ Result<OpenedFile> DiskFileSystem::OpenForReading(const Place& place,
   Handle handle(::CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!handle.IsOpen()) return LastProblem();
-  Result<FileStatus> status = StatusByPath(path);
+  // What is read is what counts, whatever has the name by now.
+  Result<FileStatus> status = StatusOfHandle(handle.Get());
   if (!status) return status.problem();
   return OpenedFile{std::make_unique<HandleSource>(std::move(handle), description), *status};
 }
