@@ -26,6 +26,8 @@
 namespace brelvik::kernels {
 namespace {
 
+// A twin of mask_step_avx512.cpp by design: the same step on 32-byte vectors. Each
+// kernel keeps its own file so that only its functions are built for its instructions.
 using Bytes = char __attribute__((vector_size(32)));
 
 struct Avx2 : VectorBytes<Bytes>, CarrylessParity {

@@ -37,6 +37,8 @@
 namespace brelvik::kernels {
 namespace {
 
+// A twin of mask_step_avx2.cpp by design: the same step on 64-byte vectors. Each
+// kernel keeps its own file so that only its functions are built for its instructions.
 using Bytes = char __attribute__((vector_size(64)));
 
 struct Avx512 : VectorBytes<Bytes>, CarrylessParity {

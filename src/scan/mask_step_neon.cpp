@@ -17,6 +17,8 @@
 namespace brelvik::kernels {
 namespace {
 
+// A twin of mask_step_sse2.cpp by design: the same 16-byte step, with NEON's own
+// compare-to-mask, built only where that processor is; the shared part is VectorBytes.
 using Bytes = std::uint8_t __attribute__((vector_size(16)));
 
 struct Neon : VectorBytes<Bytes> {

@@ -15,6 +15,8 @@
 namespace brelvik::kernels {
 namespace {
 
+// A twin of mask_step_neon.cpp by design: the same 16-byte step, with SSE2's own
+// compare-to-mask, built only where that processor is; the shared part is VectorBytes.
 using Bytes = char __attribute__((vector_size(16)));
 
 struct Sse2 : VectorBytes<Bytes> {
